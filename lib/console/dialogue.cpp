@@ -1,0 +1,409 @@
+#include "console/dialogue.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "console/ioerr.hpp"
+#include "console/layout.hpp"
+
+namespace vesk {
+
+namespace impl {
+
+constexpr char kBel = 7;
+constexpr std::size_t kPromptBuffer = 132;
+
+bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+std::string rtrim(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\r' || s[n - 1] == '\0')) --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string trim(std::string_view s) {
+  std::string r = rtrim(s);
+  std::size_t b = 0;
+  while (b < r.size() && is_blank_or_tab(r[b])) ++b;
+  return r.substr(b);
+}
+
+// Blank-pads or cuts text to a declared length.
+void assign_fixed(std::string& target, std::string_view text) {
+  std::size_t len = target.size();
+  target.assign(text.substr(0, std::min(len, text.size())));
+  target.resize(len, ' ');
+}
+
+// A Fortran I edit of a word in a field of its own length: optional sign,
+// digits, blanks ignored.
+bool read_integer(std::string_view text, int& value) {
+  long long v = 0;
+  int sign = 1;
+  bool sign_seen = false, digit_seen = false;
+  for (char c : text) {
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !sign_seen && !digit_seen) {
+      sign_seen = true;
+      if (c == '-') sign = -1;
+    } else if (c >= '0' && c <= '9') {
+      digit_seen = true;
+      v = v * 10 + (c - '0');
+      if (v > 2147483647LL) return false;
+    } else {
+      return false;
+    }
+  }
+  value = static_cast<int>(sign * v);
+  return true;
+}
+
+}  // namespace impl
+
+void UPCASE(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+void NEXTTOKEN(std::string_view line, std::size_t& pos, std::string& word, std::size_t& word_len) {
+  const std::size_t L = line.size();
+  std::fill(word.begin(), word.end(), ' ');
+  word_len = 0;
+  std::size_t p = pos == 0 ? 1 : pos;
+  while (p <= L && impl::is_blank_or_tab(line[p - 1])) ++p;
+  if (p > L) {
+    pos = p;
+    return;
+  }
+  const std::size_t s = p;
+  std::size_t e = s;
+  auto delimiter = [](char c) { return c == ' ' || c == '\t' || c == ','; };
+  while (e < L && !delimiter(line[e - 1])) ++e;
+  // A word that runs to the very end of a full line keeps its last character.
+  std::size_t len = (e == L && !delimiter(line[e - 1])) ? e - s + 1 : e - s;
+  std::string_view taken = line.substr(s - 1, e - s + 1);
+  if (word.size() < taken.size()) word.resize(taken.size(), ' ');
+  std::copy(taken.begin(), taken.end(), word.begin());
+  word_len = len;
+  pos = e + 1;
+}
+
+NumParse NUMPARSE(std::string_view word, int implied_decimals, float default_value) {
+  NumParse bad{default_value, true};
+  std::string digits;  // mantissa digits, in order
+  int decimals = 0;
+  bool point = false, exp_started = false, exp_signed = false, slash = false;
+  int exp_sign = 1;
+  long long exponent = 0;
+  long long divisor = 0;
+  bool divisor_digits = false;
+  int sign = 1;
+  bool sign_given = false;
+  char func = 0;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(word[k])));
+    if (c >= '0' && c <= '9') {
+      if (exp_started) {
+        if (exponent < 100000) exponent = exponent * 10 + (c - '0');
+      } else if (slash) {
+        divisor_digits = true;
+        if (divisor < 100000000000LL) divisor = divisor * 10 + (c - '0');
+      } else {
+        digits += c;
+        if (point) ++decimals;
+      }
+    } else if (c == ' ') {
+      if (!digits.empty()) break;
+    } else if (c == ',') {
+      break;
+    } else if (c == '.') {
+      if (exp_started || point || slash) return bad;
+      point = true;
+    } else if (c == 'E') {
+      if (exp_started || slash || digits.empty()) return bad;
+      exp_started = true;
+    } else if (c == '+' || c == '-') {
+      if (digits.empty()) {
+        if (sign_given) return bad;
+        sign_given = true;
+        sign = c == '-' ? -1 : 1;
+      } else {
+        if (exp_signed) return bad;
+        exp_started = true;
+        exp_signed = true;
+        exp_sign = c == '-' ? -1 : 1;
+      }
+    } else if (c == '/') {
+      if (exp_started || point || slash) return bad;
+      slash = true;
+    } else if (c == 'S' || c == 'C' || c == 'T') {
+      if (k > 1 || func != 0) return bad;
+      func = c;
+    } else {
+      return bad;
+    }
+  }
+  if (func != 0 && digits.empty()) return bad;
+  if (digits.empty()) return {default_value, false};
+  if (slash && (!divisor_digits || divisor == 0)) return bad;
+  if (!point && !exp_started && !slash) decimals = implied_decimals;
+  // The decimal value is converted once, so that it is the float nearest to
+  // what was typed, as a compiler reads the same literal.
+  long long power = exp_sign * exponent - decimals;
+  std::string text = digits + "e" + std::to_string(power);
+  errno = 0;
+  float value = std::strtof(text.c_str(), nullptr);
+  if (slash) value /= static_cast<float>(divisor);
+  constexpr float kDeg = 0.017453292f;
+  if (func == 'S') value = std::sin(value * kDeg);
+  if (func == 'C') value = std::cos(value * kDeg);
+  if (func == 'T') value = std::tan(value * kDeg);
+  if (!std::isfinite(value)) return bad;
+  return {sign * value, false};
+}
+
+Dialogue::Dialogue(std::istream& keyboard, std::ostream& console, UnitTable& units)
+    : keyboard_(keyboard), out_(console), units_(units) {}
+
+Dialogue::~Dialogue() {
+  if (record_) units_.release(record_unit_);
+  if (replay_) units_.release(replay_unit_);
+}
+
+void Dialogue::show_prompt(std::string_view prompt) {
+  std::string part;
+  for (char c : prompt) {
+    if (c == '`') break;
+    if (c == '|') {
+      out_ << ' ' << part << '\n';
+      part.clear();
+    } else if (part.size() < impl::kPromptBuffer) {
+      part += c;
+    }
+  }
+  if (part.empty()) part = " ";
+  out_ << ' ' << part << " >";
+  out_.flush();
+}
+
+bool Dialogue::read_input_line(std::string& line) {
+  std::istream& in = replay_ ? static_cast<std::istream&>(*replay_) : keyboard_;
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+void Dialogue::help_block() {
+  const std::string rule(80, '-');
+  out_ << "\n " << rule << '\n'
+       << " The commands for creating and reading a macro file are:\n"
+       << "  @M - Create a macro file\n"
+       << "       The name of a file to hold the macro will be requested\n"
+       << "  @Q - Terminate the macro file\n"
+       << "  @R - Open and read a Macro file\n"
+       << "       The name of the file containing the macro will be requested\n"
+       << ' ' << rule << "\n\n";
+}
+
+void Dialogue::macro_command(std::string& line) {
+  std::string head = line.substr(0, 2);
+  UPCASE(head);
+  if (head == "@M" && !record_) {
+    out_ << " Enter the name of your macro file: ";
+    out_.flush();
+    std::string name;
+    if (!read_input_line(name)) name.clear();
+    name = impl::trim(name.substr(0, std::min<std::size_t>(name.size(), 80)));
+    // A macro is created as a new file: an existing file is never overwritten.
+    std::error_code ec;
+    if (name.empty() || std::filesystem::exists(name, ec)) {
+      out_ << " *** Macro file \"" << name << "\" already exists or is not a valid name - not recording\n";
+      return;
+    }
+    auto file = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc);
+    if (!*file) {
+      out_ << " *** Macro file \"" << name << "\" cannot be created - not recording\n";
+      return;
+    }
+    record_unit_ = 40;
+    FREEUNIT(units_, record_unit_);
+    units_.claim(record_unit_, name);
+    impl::assign_fixed(record_name_, name);
+    record_ = std::move(file);
+  } else if (head == "@M") {
+    out_ << " You are already writing a macro to" << record_name_ << '\n';
+  } else if (head == "@Q" && record_) {
+    record_->close();
+    record_.reset();
+    units_.release(record_unit_);
+  } else if (head == "@Q") {
+    out_ << " You are NOT writing to a macro file!" << impl::kBel << '\n';
+  } else if (head == "@R" && !replay_) {
+    while (true) {
+      out_ << " Enter the name of your macro file: ";
+      out_.flush();
+      std::string name;
+      // End of keyboard input here stays on the keyboard, whose next read fails.
+      if (!std::getline(keyboard_, name)) break;
+      if (!name.empty() && name.back() == '\r') name.pop_back();
+      if (name.rfind("QUIT", 0) == 0) break;
+      name = impl::trim(name.substr(0, std::min<std::size_t>(name.size(), 80)));
+      auto file = std::make_unique<std::ifstream>(name);
+      std::error_code ec;
+      if (!name.empty() && *file && !std::filesystem::is_directory(name, ec)) {
+        replay_unit_ = 30;
+        FREEUNIT(units_, replay_unit_);
+        units_.claim(replay_unit_, name);
+        replay_name_ = std::string(80, ' ');
+        impl::assign_fixed(replay_name_, name);
+        replay_ = std::move(file);
+        break;
+      }
+      out_ << " File NOT found!!" << impl::kBel << " Enter " << "\"QUIT\" to resume terminal input\n";
+    }
+    if (replay_)
+      out_ << " The commands will be read from " << replay_name_ << '\n';
+    else
+      out_ << " Commands will be read from the terminal\n";
+  } else {
+    help_block();
+  }
+}
+
+void Dialogue::TERMREAD(std::string_view prompt, std::string& line) {
+  if (line.empty()) line.assign(255, ' ');
+  int keyboard_failures = 0;
+  while (true) {
+    show_prompt(prompt);
+    std::string text;
+    if (!read_input_line(text)) {
+      if (replay_) {
+        replay_.reset();
+        units_.release(replay_unit_);
+        out_ << " The macro file is empty, reading from the terminal is resumed.\n";
+        continue;
+      }
+      if (++keyboard_failures >= 2) {
+        out_ << '\n';
+        IOERR(out_, kIoEndOfFile, 5);
+      }
+      continue;
+    }
+    if (!text.empty() && text[0] == '@') {
+      macro_command(text);
+      continue;
+    }
+    text = text.substr(0, std::min(text.size(), line.size()));
+    if (record_) {
+      std::string kept = impl::rtrim(text);
+      if (kept.empty()) kept = " ";
+      *record_ << kept << '\n';
+      record_->flush();
+    }
+    if (replay_) out_ << ' ' << impl::rtrim(text) << '\n';
+    std::size_t bang = text.find('!');
+    if (bang != std::string::npos) text.resize(bang);
+    impl::assign_fixed(line, text);
+    return;
+  }
+}
+
+bool Dialogue::next_pending_word() {
+  NEXTTOKEN(pending_, pos_, word_, word_len_);
+  // A line scanned to its end without a word is no longer pending, so the
+  // next question prompts for a new line instead of answering blank.
+  if (word_len_ == 0 && word_[0] != ',') pos_ = 0;
+  return true;
+}
+
+void Dialogue::ASKTEXT(std::string_view prompt, int mode, std::string& answer) {
+  while (true) {
+    if (pos_ == 0 && mode == 2) {
+      std::fill(answer.begin(), answer.end(), ' ');
+      return;
+    }
+    if (mode == 0 || pos_ == 0) {
+      TERMREAD(prompt, pending_);
+      pos_ = 1;
+    }
+    const std::size_t first = pos_;
+    next_pending_word();
+    if (word_len_ == 0) {
+      if (first == 1 || mode == 2) {
+        if (word_[0] != ',') std::fill(answer.begin(), answer.end(), ' ');
+        return;
+      }
+      mode = 0;
+      continue;
+    }
+    std::size_t len = word_len_;
+    if (len > 1 && word_[len - 1] == '/') {
+      --len;
+      pos_ -= 2;  // the slash is the next word of the pending line
+      if (pos_ < 1) pos_ = 1;
+    }
+    impl::assign_fixed(answer, std::string_view(word_).substr(0, len));
+    return;
+  }
+}
+
+// The dialogue shared by the two number questions; convert reads the word.
+template <class T, class Convert>
+static void ask_number(Dialogue& d, std::string_view prompt, int mode, T& value, std::string& pending,
+                       std::size_t& pos, std::string& word, std::size_t& word_len, Convert convert,
+                       std::ostream& out) {
+  const T default_value = value;
+  while (true) {
+    if (pos == 0 && mode == 2) return;
+    if (pos == 0 || mode == 0) {
+      d.TERMREAD(prompt, pending);
+      pos = 1;
+      std::fill(word.begin(), word.end(), ' ');
+      word_len = 0;
+    }
+    if (!(word[0] == '/' && mode != -1)) {
+      NEXTTOKEN(pending, pos, word, word_len);
+      if (word_len == 0 && word[0] != ',') pos = 0;
+    }
+    if (word_len == 0) {
+      if (word[0] != ',' && mode != 2) {
+        mode = 0;
+        continue;
+      }
+      return;
+    }
+    if (word[0] == '/') return;
+    std::size_t len = word_len;
+    if (len > 1 && word[len - 1] == '/') {
+      --len;
+      pos -= 2;
+      if (pos < 1) pos = 1;
+    }
+    std::string_view text = std::string_view(word).substr(0, len);
+    if (convert(text, value)) return;
+    value = default_value;
+    mode = 0;
+    out << " Error in the string: " << impl::kBel << '\n' << ' ' << text << '\n';
+  }
+}
+
+void Dialogue::ASKINT(std::string_view prompt, int mode, int& value) {
+  ask_number(*this, prompt, mode, value, pending_, pos_, word_, word_len_,
+             [](std::string_view text, int& v) { return impl::read_integer(text, v); }, out_);
+}
+
+void Dialogue::ASKREAL(std::string_view prompt, int mode, float& value) {
+  ask_number(*this, prompt, mode, value, pending_, pos_, word_, word_len_,
+             [&value](std::string_view text, float& v) {
+               NumParse r = NUMPARSE(text, 0, value);
+               if (r.error) return false;
+               v = r.value;
+               return true;
+             },
+             out_);
+}
+
+}  // namespace vesk

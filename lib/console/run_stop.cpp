@@ -1,0 +1,17 @@
+#include "console/run_stop.hpp"
+
+#include <cstdio>
+#include <iostream>
+
+namespace vesk {
+
+void run_stop(std::string text) { throw RunStop{std::move(text)}; }
+
+int finish_run_stop(const RunStop& stop) {
+  std::cout.flush();
+  if (!stop.text.empty()) std::cerr << "STOP " << stop.text << " statement executed\n";
+  std::cerr.flush();
+  return 0;
+}
+
+}  // namespace vesk

@@ -1,0 +1,54 @@
+// Small experiment files built in a test's own temporary folder.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesk::testing {
+
+// A temporary folder that is the current directory for the test's lifetime,
+// so that files named by the programs (PLOTFL.TMP, NAME.EXP) land in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vesk-test-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+    old_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::current_path(old_, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_, old_;
+};
+
+// One experiment record: 12-character key and data, blank-padded to 80, CR LF.
+inline std::string exp_record(std::string key, std::string data) {
+  key.resize(12, ' ');
+  std::string r = key + data;
+  r.resize(80, ' ');
+  return r + "\r\n";
+}
+
+inline void write_exp(const std::string& path, const std::vector<std::pair<std::string, std::string>>& records) {
+  std::ofstream f(path, std::ios::binary);
+  for (auto& [k, d] : records) f << exp_record(k, d);
+}
+
+inline std::string file_bytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace vesk::testing

@@ -1,0 +1,19 @@
+// PATVIEW: powder pattern plotting program.
+#include <iostream>
+#include <new>
+
+#include "console/run_stop.hpp"
+#include "patplot/patview.hpp"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  try {
+    vesk::patview_main(args, std::cin, std::cout);
+    return vesk::finish_run_stop(vesk::RunStop{"PATVIEW terminated successfully"});
+  } catch (const vesk::RunStop& stop) {
+    return vesk::finish_run_stop(stop);
+  } catch (const std::bad_alloc&) {
+    std::cout << " *** ERROR - Not enough memory for this run ***\n";
+    return vesk::finish_run_stop(vesk::RunStop{"Out of memory"});
+  }
+}

@@ -206,7 +206,9 @@ TEST_P(NumParseCases, Reads) {
   const NumCase& c = GetParam();
   NumParse r = NUMPARSE(c.text, c.implied, -99.0f);
   EXPECT_EQ(r.error, c.error) << c.text;
-  if (!c.error) EXPECT_FLOAT_EQ(r.value, c.expect) << c.text;
+  if (!c.error) {
+    EXPECT_FLOAT_EQ(r.value, c.expect) << c.text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -93,7 +93,8 @@ class LayoutParser {
     if (!eat('(')) fail("it does not begin with '('");
     ParsedLayout out;
     // A layout may end without its closing parentheses: the old compilers
-    // closed them at the end of the text, and one documented layout relies on it.
+    // closed them at the end of the text, and the warning about missing X-ray
+    // scattering factors is written with such a layout.
     out.items = parse_list();
     skip_blanks();
     if (pos_ < s_.size()) fail("text follows the closing parenthesis");
@@ -185,9 +186,12 @@ class LayoutParser {
     if (has_count && count == 0) fail("a repeat count of zero");
     switch (c) {
       case '(':
+        // Groups nest a few levels in practice; a limit keeps the recursion shallow.
+        if (++depth_ > 16) fail("groups nested too deeply");
         it.edit = Edit::Group;
         it.repeat = count;
         it.group = parse_list();
+        --depth_;
         if (count == std::numeric_limits<int>::max() && !has_data(it.group, 0))
           fail("an unlimited group without data edits");
         return it;
@@ -303,6 +307,7 @@ class LayoutParser {
 
   std::string_view s_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
 };
 
 // Layouts are program constants used over and over; parse each once. The

@@ -28,9 +28,9 @@ Key make_key(std::string_view text) {
 
 // Keys compare as unsigned bytes.
 int compare(const Key& a, const Key& b) { return std::memcmp(a.data(), b.data(), 12); }
-struct KeyLess {
-  bool operator()(const Key& a, const Key& b) const { return compare(a, b) < 0; }
-};
+// A live key and its entry, kept sorted by key for searching.
+using LiveEntry = std::pair<Key, int>;
+bool live_less(const LiveEntry& e, const Key& k) { return compare(e.first, k) < 0; }
 
 bool all_tildes(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c == '~'; });
@@ -55,7 +55,7 @@ struct RecordStore::Slot {
   std::vector<Key> keys;     // entry r holds the key of record r+1
   std::vector<int> order;    // entries in ascending key order, N of them
   std::vector<int> pos_of;   // place of an entry in order, -1 when not searched
-  std::map<Key, int, KeyLess> live;
+  std::vector<LiveEntry> live;  // sorted; the first in order of equal keys
   int cursor = 0;            // 1-based place of the last record found; 0 before the first
   std::string image;         // the records as on disk, R * 82 bytes
 
@@ -63,8 +63,14 @@ struct RecordStore::Slot {
   std::string_view record(int entry) const {
     return std::string_view(image).substr(static_cast<std::size_t>(entry) * kRecordBytes, 80);
   }
-  void index_live(int entry) {
-    if (!deleted(entry)) live.emplace(keys[entry], entry);
+  // The live entry with exactly this key, or live.end().
+  std::vector<LiveEntry>::iterator find_live(const Key& k) {
+    auto it = std::lower_bound(live.begin(), live.end(), k, live_less);
+    return (it != live.end() && it->first == k) ? it : live.end();
+  }
+  void add_live(const Key& k, int entry) {
+    auto it = std::lower_bound(live.begin(), live.end(), k, live_less);
+    if (it == live.end() || it->first != k) live.insert(it, {k, entry});
   }
 };
 
@@ -123,8 +129,11 @@ void RecordStore::STARTISAM(int unit) {
     run_stop("Halt in STARTISAM");
   }
   file->stream.clear();
+  file->stream.seekg(0, std::ios::end);
+  const std::streamoff size = file->stream.tellg();
   file->stream.seekg(0);
-  std::string image((std::istreambuf_iterator<char>(file->stream)), std::istreambuf_iterator<char>());
+  std::string image(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  if (!image.empty() && !file->stream.read(image.data(), size)) image.resize(file->stream.gcount());
   // The file is checked whole before it is trusted: a damaged experiment file
   // stops the run before anything can be written into it.
   const std::string name = std::filesystem::path(file->path).filename().string();
@@ -179,9 +188,11 @@ void RecordStore::STARTISAM(int unit) {
   while (s.N > 0 && s.deleted(s.order[s.N - 1])) --s.N;
   s.order.resize(s.N);
   s.pos_of.assign(count, -1);
+  s.live.reserve(s.N);
   for (int p = 0; p < s.N; ++p) {
-    s.pos_of[s.order[p]] = p;
-    s.index_live(s.order[p]);
+    const int e = s.order[p];
+    s.pos_of[e] = p;
+    if (!s.deleted(e) && (s.live.empty() || s.live.back().first != s.keys[e])) s.live.emplace_back(s.keys[e], e);
   }
   *free_slot = std::move(slot);
 }
@@ -219,7 +230,7 @@ void RecordStore::find_for_read(Slot& s, std::string_view prefix, int& found_pos
   } else {
     Key lo{};
     std::copy(prefix.begin(), prefix.end(), lo.begin());
-    auto it = s.live.lower_bound(lo);
+    auto it = std::lower_bound(s.live.begin(), s.live.end(), lo, live_less);
     if (it != s.live.end() && std::memcmp(it->first.data(), prefix.data(), prefix.size()) == 0)
       found_pos = s.pos_of[it->second] + 1;
   }
@@ -276,16 +287,16 @@ int RecordStore::READEXP(int unit, std::string& key, std::string& data) {
   }
   // Delete: the entry keeps its place; the record on disk becomes the deleted key.
   Key full = s.keys[entry];
-  auto it = s.live.find(full);
+  auto it = s.find_live(full);
+  s.keys[entry] = kDeletedKey;
   if (it != s.live.end() && it->second == entry) {
     s.live.erase(it);
-    for (int p = 0; p < s.N; ++p)
-      if (s.order[p] != entry && s.keys[s.order[p]] == full) {
-        s.live.emplace(full, s.order[p]);
+    for (int p = 0; p < s.N; ++p)  // another record of the same key takes its place
+      if (s.keys[s.order[p]] == full) {
+        s.add_live(full, s.order[p]);
         break;
       }
   }
-  s.keys[entry] = kDeletedKey;
   std::string rec_text(kDeletedKey.begin(), kDeletedKey.end());
   rec_text.resize(80, ' ');
   File* f = file_of(unit);
@@ -323,7 +334,7 @@ void RecordStore::WRITEXP(int unit, std::string_view key, std::string_view data)
         entry = s.order[p];
         break;
       }
-  } else if (auto it = s.live.find(k); it != s.live.end()) {
+  } else if (auto it = s.find_live(k); it != s.live.end()) {
     entry = it->second;
   }
   if (entry < 0) {
@@ -339,7 +350,8 @@ void RecordStore::WRITEXP(int unit, std::string_view key, std::string_view data)
     // New entries go after the last entry whose key is not above theirs.
     int ins = 0;
     if (compare(k, kDeletedKey) < 0) {
-      auto it = s.live.upper_bound(k);
+      auto it = std::upper_bound(s.live.begin(), s.live.end(), k,
+                                 [](const Key& a, const LiveEntry& e) { return compare(a, e.first) < 0; });
       if (it != s.live.begin()) {
         ins = s.pos_of[std::prev(it)->second] + 1;
         while (ins < s.N && compare(s.keys[s.order[ins]], k) <= 0) ++ins;
@@ -352,7 +364,7 @@ void RecordStore::WRITEXP(int unit, std::string_view key, std::string_view data)
     s.order.insert(s.order.begin() + ins, entry);
     ++s.N;
     for (int p = ins; p < s.N; ++p) s.pos_of[s.order[p]] = p;
-    s.live.emplace(k, entry);
+    s.add_live(k, entry);
   }
   std::string rec(kview);
   rec.append(data.substr(0, len));

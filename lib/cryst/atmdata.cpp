@@ -1,0 +1,167 @@
+// Element data (X-ray form factors, neutron scattering lengths) copied from atmdata.dat into the experiment.
+#include "cryst/atmdata.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "console/layout.hpp"
+#include "console/listing.hpp"
+#include "console/run_stop.hpp"
+
+namespace vesk {
+
+namespace impl {
+namespace {
+
+// One element's block is a few dozen records; anything longer is not an element data file.
+constexpr std::size_t kMaxBlockRecords = 1000;
+
+std::string padded(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The charge and mass number after the element symbol: [charge][_mass], where
+// the charge is "+", "-", "+n", "-n", "n+" or "n-" (n 1-9) and the mass number
+// up to three digits. False for anything else.
+bool parse_form(std::string_view rest, std::string& charge, std::string& isotope, bool& has_isotope) {
+  charge.clear();
+  isotope.clear();
+  has_isotope = false;
+  std::size_t i = 0;
+  if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) {
+    const char sign = rest[i++];
+    char digit = '1';
+    if (i < rest.size() && is_digit(rest[i]) && rest[i] != '0') digit = rest[i++];
+    charge = {sign, digit};
+  } else if (i + 1 < rest.size() && is_digit(rest[i]) && rest[i] != '0' && (rest[i + 1] == '+' || rest[i + 1] == '-')) {
+    charge = {rest[i + 1], rest[i]};
+    i += 2;
+  }
+  if (i < rest.size() && rest[i] == '_') {
+    has_isotope = true;
+    ++i;
+    while (i < rest.size() && is_digit(rest[i]) && isotope.size() < 3) isotope += rest[i++];
+  }
+  return i == rest.size();
+}
+
+// The records of one block of the element data file; empty when the block is
+// missing. Every record is cut or blank-padded to 80 columns.
+std::vector<std::string> read_block(std::ifstream& file, int block) {
+  std::vector<std::string> kept;
+  std::string line;
+  bool inside = false;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = padded(line.substr(0, 80), 80);
+    int n = -1;
+    const bool numbered = read_layout(line, "(I2)", n);
+    if (numbered && n == block) {
+      inside = true;
+      if (kept.size() >= kMaxBlockRecords) return {};
+      kept.push_back(line);
+    } else if (inside) {
+      break;
+    }
+  }
+  return kept;
+}
+
+const std::string* find_record(const std::vector<std::string>& block, const std::string& key12) {
+  for (const std::string& r : block) {
+    if (r.compare(0, 12, key12) == 0) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace
+}  // namespace impl
+
+void ATMDATA(RecordStore& store, int unit, std::string_view type, int& status, ElementData& result,
+             std::ostream& console) {
+  status = 1;
+  const std::string type8 = impl::padded(std::string(type.substr(0, std::min<std::size_t>(type.size(), 8))), 8);
+  auto improper = [&] { write_line(console, "(' **** Atom type ',A,' improperly given ****')", type8); };
+
+  // The symbol: the leading upper-case letters, at most two, right-justified.
+  std::size_t nlet = 0;
+  while (nlet < 2 && nlet < type8.size() && impl::is_upper(type8[nlet])) ++nlet;
+  if (nlet == 0) {
+    improper();
+    return;
+  }
+  const std::string sym = nlet == 1 ? std::string(" ") + type8[0] : type8.substr(0, 2);
+  std::size_t pos = std::string_view::npos;
+  for (std::size_t i = 0; i + 1 < kElementSymbols.size(); i += 2) {
+    if (kElementSymbols.substr(i, 2) == sym) {
+      pos = i / 2 + 1;
+      break;
+    }
+  }
+  if (pos == std::string_view::npos) {
+    write_line(console, "(' **** Unknown element symbol ',A,' ****')", sym);
+    return;
+  }
+  std::string_view rest(type8);
+  rest = rest.substr(nlet);
+  rest = rest.substr(0, rest.find_last_not_of(' ') == std::string_view::npos ? 0 : rest.find_last_not_of(' ') + 1);
+  std::string charge, isotope;
+  bool has_isotope = false;
+  const bool hydrogen_isotope = sym == " D" || sym == " T";
+  if (!impl::parse_form(rest, charge, isotope, has_isotope) || (hydrogen_isotope && has_isotope)) {
+    improper();
+    return;
+  }
+  // Deuterium and tritium are hydrogen's mass numbers 2 and 3 in the data file.
+  const std::string file_isotope = hydrogen_isotope ? (sym == " D" ? "2" : "3") : isotope;
+  const int block = pos <= 3 ? 1 : static_cast<int>(pos) - 2;
+  result = ElementData{};
+  result.symbol = sym;
+  result.block = block;
+  result.charge = charge;
+  result.isotope = file_isotope;
+
+  std::string root(255, ' ');
+  if (GETENVVAL("vesk", root) == 0) run_stop("ERROR - Environment variable VESK is undefined");
+  root = root.substr(0, root.find(' '));
+  const std::string path = root + "/data/atmdata.dat";
+  std::ifstream file(path);
+  if (!file) {
+    write_line(console, "(' **** Element data file ',A,' cannot be opened ****')", path);
+    return;
+  }
+  const std::vector<std::string> kept = impl::read_block(file, block);
+  file.close();
+
+  // D and T share block 1 with H and are found under H's symbol there.
+  const std::string file_sym = block == 1 ? std::string(" H") : sym;
+  const std::string head = format_layout("(I2,1X,A)", block, file_sym);
+  const std::string* fa = impl::find_record(kept, impl::padded(head + charge, 10) + "FA");
+  const std::string* fb = impl::find_record(kept, impl::padded(head + charge, 10) + "FB");
+  ElementData& d = result;
+  if (fa == nullptr || fb == nullptr || !read_layout(*fa, "(12X,5F10.0)", d.a, d.c) ||
+      !read_layout(*fb, "(12X,4F10.0)", d.b)) {
+    write_line(console, "(' **** No X-ray scattering factors available for ',A,'****'", type8);
+    return;
+  }
+  const std::string* nr = impl::find_record(kept, impl::padded(head + "_" + file_isotope, 12));
+  if (nr == nullptr || !read_layout(*nr, "(12X,4F10.0)", d.b_real, d.b_imag, d.sigma_abs, d.weight)) {
+    write_line(console, "(' **** No neutron data available for isotope ',A,' ****')", type8);
+    return;
+  }
+
+  const std::string name = sym.substr(sym[0] == ' ' ? 1 : 0);
+  const std::string xkey = " AFAC " + impl::padded(name + charge, 4);
+  store.WRITEXP(unit, xkey + "FA", format_layout("(5F10.6)", d.a, d.c));
+  store.WRITEXP(unit, xkey + "FB", format_layout("(4F10.6)", d.b));
+  store.WRITEXP(unit, " AFAC " + impl::padded(name + "_" + isotope, 6),
+                format_layout("(2F10.5,2F10.4)", d.b_real, d.b_imag, d.sigma_abs, d.weight));
+  status = 0;
+}
+
+}  // namespace vesk

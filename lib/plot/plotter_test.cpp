@@ -1,0 +1,588 @@
+// The plot layer without a screen: option dialogue, recording lines, hardcopy files, plot windows.
+#include "plot/plotter.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "console/run_stop.hpp"
+#include "plot/plot_test_support.hpp"
+
+namespace vesk {
+namespace {
+
+using test::count_of;
+using test::PlotRun;
+using test::read_lines;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+// The lines of the first page of a PostScript printer file between its page
+// set-up and "showpage": what the plot recorded.
+std::vector<std::string> first_page_body(const fs::path& file) {
+  std::vector<std::string> lines = read_lines(file), body;
+  bool in = false;
+  for (const std::string& l : lines) {
+    if (l == "showpage" && in) break;
+    if (in) body.push_back(l);
+    if (l == "2550 0 t 90 r 75 -75 t" || l == "0.1 0.1 scale") in = true;
+  }
+  return body;
+}
+
+class PlotterTest : public ::testing::Test {
+ protected:
+  // No screen is used here; keeping DISPLAY away makes sure none is needed.
+  void SetUp() override {
+    if (const char* d = std::getenv("DISPLAY")) saved_display_ = d;
+    unsetenv("DISPLAY");
+  }
+  void TearDown() override {
+    if (saved_display_) setenv("DISPLAY", saved_display_->c_str(), 1);
+  }
+  test::ScratchDir dir_;
+  std::optional<std::string> saved_display_;
+};
+
+// --- The option dialogue ---
+
+struct OptionCase {
+  const char* typed;
+  const char* device;
+  bool on_top;
+  char hardcopy;
+  const char* file_name;
+  bool screen_table, hardcopy_table;
+  friend std::ostream& operator<<(std::ostream& o, const OptionCase& c) { return o << test::label(c.typed); }
+};
+
+class ScreenOptions : public PlotterTest, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(ScreenOptions, AnswersSetDeviceAndHardcopy) {
+  const OptionCase& c = GetParam();
+  PlotRun run(c.typed);
+  run.plotter.SCREENOPT("NACL");
+  EXPECT_EQ(run.plotter.screen_device(), c.device);
+  EXPECT_EQ(run.plotter.on_top(), c.on_top);
+  EXPECT_EQ(run.plotter.hardcopy_option(), c.hardcopy);
+  EXPECT_EQ(run.plotter.hardcopy_file_name(), c.file_name);
+  const std::string shown = run.console.str();
+  EXPECT_EQ(shown.find(" Graphics screen option:\n") != std::string::npos, c.screen_table) << shown;
+  EXPECT_EQ(shown.find(" High resolution hardcopy device:\n") != std::string::npos, c.hardcopy_table) << shown;
+  // The dialogue runs once per run: nothing more is read.
+  run.plotter.SCREENOPT("NACL");
+  EXPECT_EQ(run.console.str(), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plotter, ScreenOptions,
+    ::testing::Values(
+        OptionCase{"a\nn\n", "/GW", true, ' ', "", false, false},
+        OptionCase{"B\n\n", "/CGW", true, ' ', "", false, false},
+        OptionCase{"?\nAB\nc y a\n", "/GW", false, 'A', "NACL.HGL", true, false},
+        OptionCase{"D Y x\nd\n", "/CGW", false, 'D', "NACL.PS", false, true},
+        OptionCase{"z\nB\n", "Z", false, 'B', "NACL.PS", false, false},
+        OptionCase{"Z E\n", "Z", false, 'E', "", false, false}));
+
+TEST_F(PlotterTest, OptionTablesAreShownAsWritten) {
+  PlotRun run("X\nA Y ?\nC\n");
+  run.plotter.SCREENOPT("NACL");
+  EXPECT_EQ(run.console.str(),
+            " Enter graphic screen option (<?>,A,B,C,D,Z) >"
+            " Graphics screen option:\n"
+            "  A    black on white graphics always on top\n"
+            "  B    white on black graphics always on top\n"
+            "  C    black on white graphics not on top\n"
+            "  D    white on black graphics not on top\n"
+            "  Z    No screen graphics; only hardcopy\n"
+            " Enter graphic screen option (<?>,A,B,C,D,Z) >"
+            " High resolution hardcopy device:\n"
+            "  A    HP Laserjet printer\n"
+            "  B    PostScript printer\n"
+            "  C    EPS PostScript file\n"
+            "  D    Color PostScript printer\n"
+            "  E    Color EPS PostScript file\n"
+            " Enter hardcopy option (<?>,A,B,C,D,E) >");
+}
+
+// --- Recording and hardcopy files ---
+
+TEST_F(PlotterTest, HpglFileHoldsTheRecordedPlot) {
+  PlotRun run("Z\nA\n");
+  auto& p = run.plotter;
+  p.SCREENOPT("NACL");
+  p.PLOTOPEN();
+  p.PLOTWINDOW(0.0f, 10.0f, 0.0f, 5.0f);
+  p.PLOTMOVE(0.0f, 0.0f);
+  p.PLOTDRAW(10.0f, 5.0f);
+  p.PLOTPEN(3, 0, 2);
+  p.PLOTTEXT(5.0f, 2.5f, 0.5f, 30.0f, "Cell");
+  p.SETMARK(4, 1.0f);
+  p.PLOTMARK(2.0f, 2.0f);
+  p.PLOTCLOSE();
+  p.PLOTEND();
+  EXPECT_FALSE(fs::exists("PLOTFL.TMP"));
+  const std::vector<std::string> expected = {
+      " IN;PS10364,7961",
+      " IP;SP1;VS;PA;WU0",
+      "WU1;PW0.50,1",
+      "LT",
+      " PU    0,    0;",
+      " PD10364, 7961;",
+      "WU1;PW0.25,1",
+      "LA1,1;LT2,2,1",
+      " PU 5182, 3980;",
+      "DI 0.86603 0.50000",
+      "SI 0.85000 1.25800",
+      "LBCell\x03",
+      " PU 1554, 2388;",
+      " PD 2591, 2388;",
+      " PD 2591, 3980;",
+      " PD 1554, 3980;",
+      " PD 1554, 2388;",
+      " PU 2072, 3184;",
+      " PU 1000,1000;SP0;PG;",
+      "\x1b%0A\x1b" "E",
+  };
+  EXPECT_THAT(read_lines("NACL.HGL"), ElementsAreArray(expected));
+  test::expect_hp2xx_accepts("NACL.HGL");
+}
+
+// Three hardcopies into one PostScript printer file: one header, a page each,
+// the trailer at the end of the run; the pen is written only when it changes,
+// also from one plot to the next.
+TEST_F(PlotterTest, PostScriptPrinterFileNumbersItsPages) {
+  PlotRun run("Z\nB\n");
+  auto& p = run.plotter;
+  p.SCREENOPT("NACL");
+  for (int plot = 1; plot <= 3; ++plot) {
+    p.PLOTOPEN();
+    p.PLOTWINDOW(-2.0f, 3.0f, 1.0f, 4.0f);
+    p.PLOTMOVE(-2.0f, 1.0f);
+    p.PLOTDRAW(3.0f, 4.0f);
+    p.PLOTSTROKE();
+    if (plot == 2) p.PLOTPEN(2, 0, 1);
+    p.PLOTCLOSE();
+  }
+  EXPECT_EQ(read_lines("NACL.PS").back(), "showpage") << "no trailer before the end of the run";
+  p.PLOTEND();
+
+  std::vector<std::string> expected = {
+      "%!PS-Adobe-3.0",
+      "%%Creator: VESK",
+      "%%Pages: (atend)",
+      "%%DocumentSuppliedResources: procset VESK_plots",
+      "%%EndComments",
+      "%%BeginProlog",
+      "%%BeginResource: procset VESK_plots",
+      "/CBf {/Courier-Bold findfont} bind def",
+      "/Cf {/Courier findfont} bind def",
+      "/ABf {/Arial-Bold findfont} bind def",
+      "/Af {/Arial findfont} bind def",
+      "/TBf {/TimesNewRoman-Bold findfont} bind def",
+      "/Tf {/TimesNewRoman findfont} bind def",
+      "/sf {scalefont setfont} bind def",
+      "/r {rotate} bind def",
+      "/gct {gsave currentpoint transform} bind def",
+      "/gr {grestore} bind def",
+      "/s {show} bind def",
+      "/ms {moveto show} bind def",
+      "/m {moveto} bind def",
+      "/n {newpath} bind def",
+      "/l {lineto} bind def",
+      "/st {gsave stroke grestore} bind def",
+      "/sd {setdash} bind def",
+      "/slw {setlinewidth} bind def",
+      "/srgb {setrgbcolor} bind def",
+      "/t {translate} bind def",
+      "%%EndResource",
+      "%%EndProlog",
+  };
+  const std::vector<std::string> setup = {"0.224 0.224 scale", "2550 0 t 90 r 75 -75 t"};
+  const std::vector<std::string> line = {"n     0    0 m", " 3299 2549 l", "st"};
+  auto page = [&](const char* header, std::vector<std::string> pen, std::vector<std::string> tail) {
+    expected.push_back(header);
+    expected.insert(expected.end(), setup.begin(), setup.end());
+    expected.insert(expected.end(), pen.begin(), pen.end());
+    expected.insert(expected.end(), line.begin(), line.end());
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    expected.push_back("showpage");
+  };
+  page("%%Page:   1  1", {"6 slw", "[] 0 sd"}, {});
+  page("%%Page:   2  2", {}, {"3 slw", "[8 8] 0 sd"});
+  page("%%Page:   3  3", {"6 slw", "[] 0 sd"}, {});
+  expected.push_back("%%Trailer");
+  EXPECT_THAT(read_lines("NACL.PS"), ElementsAreArray(expected));
+  test::expect_ghostscript_accepts("NACL.PS");
+}
+
+// A line from one corner of the world window to the other spans the page,
+// whatever the window.
+struct WindowCase {
+  float x1, x2, y1, y2;
+  friend std::ostream& operator<<(std::ostream& o, const WindowCase& w) {
+    return o << w.x1 << '_' << w.x2 << '_' << w.y1 << '_' << w.y2;
+  }
+};
+
+class PageCorners : public PlotterTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(PageCorners, WindowCornersAreThePageCorners) {
+  const WindowCase& w = GetParam();
+  PlotRun run("Z\nB\n");
+  run.plotter.SCREENOPT("NACL");
+  run.plotter.PLOTOPEN();
+  run.plotter.PLOTWINDOW(w.x1, w.x2, w.y1, w.y2);
+  run.plotter.PLOTMOVE(w.x1, w.y1);
+  run.plotter.PLOTDRAW(w.x2, w.y2);
+  run.plotter.PLOTCLOSE();
+  EXPECT_THAT(first_page_body("NACL.PS"),
+              ElementsAreArray({"6 slw", "[] 0 sd", "n     0    0 m", " 3299 2549 l"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plotter, PageCorners,
+                         ::testing::Values(WindowCase{0.0f, 10.0f, 0.0f, 5.0f},
+                                           WindowCase{-1.5f, 2.25f, -3.0f, 7.0f},
+                                           WindowCase{0.0f, 1.0f, 0.0f, 0.75f},
+                                           WindowCase{4.0f, -4.0f, 3.0f, -3.0f}));
+
+// Colour reaches only the colour options; width and style reach all.
+struct PenCase {
+  const char* typed;
+  const char* file;
+  std::vector<std::string> body;
+  friend std::ostream& operator<<(std::ostream& o, const PenCase& c) { return o << test::label(c.typed); }
+};
+
+class PenLines : public PlotterTest, public ::testing::WithParamInterface<PenCase> {};
+
+TEST_P(PenLines, RecordedForItsOption) {
+  const PenCase& c = GetParam();
+  PlotRun run(c.typed);
+  auto& p = run.plotter;
+  p.SCREENOPT("NACL");
+  p.PLOTOPEN();
+  p.PLOTWINDOW(0.0f, 3299.0f, 0.0f, 2549.0f);
+  p.PLOTPEN(8, 0, 9);  // style 3, normal width, colour 2
+  p.PLOTPEN(8, 0, 9);  // no change: nothing recorded
+  p.PLOTPEN(1, 1, 3);
+  p.PLOTCLOSE();
+  p.PLOTEND();
+  EXPECT_THAT(first_page_body(c.file), ElementsAreArray(c.body));
+  test::expect_ghostscript_accepts(c.file);
+}
+
+const std::vector<std::string> kMonochromePen = {"6 slw", "[] 0 sd", "3 slw", "[32 8] 16 sd", "6 slw", "[] 0 sd"};
+const std::vector<std::string> kColourPen = {" 0.0 0.0 0.0 srgb", "6 slw", "[] 0 sd",
+                                             " 1.0 0.0 0.0 srgb", "3 slw", "[32 8] 16 sd",
+                                             " 0.0 0.0 1.0 srgb", "6 slw", "[] 0 sd"};
+
+INSTANTIATE_TEST_SUITE_P(Plotter, PenLines,
+                         ::testing::Values(PenCase{"Z\nB\n", "NACL.PS", kMonochromePen},
+                                           PenCase{"Z\nC\nPen\nPEN\n", "PEN.EPS", kMonochromePen},
+                                           PenCase{"Z\nD\n", "NACL.PS", kColourPen},
+                                           PenCase{"Z\nE\nPen\nPEN\n", "PEN.EPS", kColourPen}));
+
+struct TextCase {
+  float angle;
+  std::string text;
+  std::vector<std::string> lines;
+  friend std::ostream& operator<<(std::ostream& o, const TextCase& c) { return o << c.angle << '_' << test::label(c.text); }
+};
+
+class TextLines : public PlotterTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(TextLines, RotationAndEscaping) {
+  const TextCase& c = GetParam();
+  PlotRun run("Z\nB\n");
+  auto& p = run.plotter;
+  p.SCREENOPT("NACL");
+  p.PLOTOPEN();
+  p.PLOTWINDOW(0.0f, 10.0f, 0.0f, 10.0f);
+  p.PLOTTEXT(0.0f, 0.0f, 1.0f, c.angle, c.text);
+  p.PLOTCLOSE();
+  p.PLOTEND();
+  std::vector<std::string> expected = {"6 slw", "[] 0 sd", "n     0    0 m", "Cf 553 sf"};
+  expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+  EXPECT_THAT(first_page_body("NACL.PS"), ElementsAreArray(expected));
+  test::expect_ghostscript_accepts("NACL.PS");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plotter, TextLines,
+    ::testing::Values(TextCase{0.0f, "Fo map", {"(Fo map) s"}},
+                      TextCase{90.0f, "b axis", {"gct", "  90 r", "(b axis) s", "gr"}},
+                      TextCase{0.3f, "x", {"(x) s"}},
+                      TextCase{-89.5f, "y", {"gct", " -90 r", "(y) s", "gr"}},
+                      TextCase{0.0f, "F(obs) \\ F(calc)", {"(F\\(obs\\) \\\\ F\\(calc\\)) s"}},
+                      TextCase{0.0f, ")(", {"(\\)\\() s"}},
+                      TextCase{0.0f, "", {"( ) s"}},
+                      TextCase{0.0f, std::string(130, 'w'), {"(" + std::string(128, 'w') + ") s"}}));
+
+struct MarkCase {
+  int type;
+  float size;
+  std::vector<std::string> lines;
+  friend std::ostream& operator<<(std::ostream& o, const MarkCase& c) { return o << c.type << '_' << c.size; }
+};
+
+class MarkerFigures : public PlotterTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(MarkerFigures, DrawnAroundThePoint) {
+  const MarkCase& c = GetParam();
+  PlotRun run("Z\nB\n");
+  auto& p = run.plotter;
+  p.SCREENOPT("NACL");
+  p.PLOTOPEN();
+  p.PLOTWINDOW(0.0f, 3299.0f, 0.0f, 2549.0f);  // page units
+  p.SETMARK(c.type, c.size);
+  p.PLOTMARK(100.0f, 200.0f);
+  p.PLOTCLOSE();
+  p.PLOTEND();
+  std::vector<std::string> expected = {"6 slw", "[] 0 sd"};
+  expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+  expected.insert(expected.end(), {"st", "n   100  200 m"});
+  EXPECT_THAT(first_page_body("NACL.PS"), ElementsAreArray(expected));
+  test::expect_ghostscript_accepts("NACL.PS");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plotter, MarkerFigures,
+    ::testing::Values(
+        MarkCase{0, 20.0f, {"n   100  200 m", " 1 1 rlineto"}},
+        MarkCase{1, 20.0f, {"n   100  190 m", "  100  210 l"}},
+        MarkCase{2, 20.0f, {"n   100  190 m", "  100  210 l", "st", "n    90  200 m", "  110  200 l"}},
+        MarkCase{3, 20.0f, {"n    90  190 m", "  110  210 l", "st", "n   110  190 m", "   90  210 l"}},
+        MarkCase{4, 20.0f, {"n    90  190 m", "  110  190 l", "  110  210 l", "   90  210 l", "   90  190 l"}},
+        MarkCase{5, 20.0f, {"n    90  200 m", "  100  190 l", "  110  200 l", "  100  210 l", "   90  200 l"}},
+        MarkCase{7, 20.0f, {"n   100  200 m", " 1 1 rlineto"}},
+        MarkCase{-1, 20.0f, {"n   100  200 m", " 1 1 rlineto"}},
+        MarkCase{1, -5.0f, {"n   100  199 m", "  100  200 l"}}));
+
+TEST_F(PlotterTest, RecordingCanBeSuspended) {
+  PlotRun run("Z\nB\n");
+  auto& p = run.plotter;
+  p.SCREENOPT("NACL");
+  p.PLOTOPEN();
+  p.PLOTWINDOW(0.0f, 3299.0f, 0.0f, 2549.0f);
+  p.RECOFF();
+  EXPECT_FALSE(p.recording_active());
+  p.PLOTMOVE(1.0f, 1.0f);
+  p.PLOTDRAW(2.0f, 2.0f);
+  p.PLOTPEN(2, 0, 1);  // not recorded, so not remembered as written
+  p.RECON();
+  p.PLOTMOVE(3.0f, 3.0f);
+  p.PLOTPEN(2, 0, 1);
+  p.PLOTCLOSE();
+  EXPECT_THAT(first_page_body("NACL.PS"),
+              ElementsAreArray({"6 slw", "[] 0 sd", "n     3    3 m", "3 slw", "[8 8] 0 sd"}));
+  EXPECT_FALSE(p.recording_active());
+  p.RECON();  // between plots there is no recording to resume
+  EXPECT_FALSE(p.recording_active());
+}
+
+// The EPS file dialogue: a title of a whole typed line, then a name asked
+// again when blank, when it has a period, or when an existing file is not to
+// be overwritten.
+TEST_F(PlotterTest, EpsFileIsNamedByTheUser) {
+  { std::ofstream("OLD.EPS") << "kept\n"; }
+  PlotRun run(
+      "Z\nC\n"
+      "Fo (obs) section z = 0.25\n\nfig.eps\nOLD\nn\nNEW\n"
+      "Second plot\nNEW\ny\n");
+  auto& p = run.plotter;
+  p.SCREENOPT("NACL");
+  p.PLOTOPEN();
+  p.PLOTWINDOW(0.0f, 1.0f, 0.0f, 1.0f);
+  p.PLOTMOVE(0.0f, 0.0f);
+  p.PLOTDRAW(1.0f, 1.0f);
+  p.PLOTSTROKE();
+  p.PLOTTEXT(0.1f, 0.5f, 0.05f, 0.0f, "Fo (obs)");
+  p.PLOTCLOSE();
+
+  const std::string shown = run.console.str();
+  EXPECT_EQ(count_of(shown, " Enter title:  >"), 1u);
+  EXPECT_EQ(count_of(shown, " Enter file name for EPS file (1-8chars. no extension) >"), 4u);
+  EXPECT_EQ(count_of(shown, " File exists, overwrite? (Y,<N>) >"), 1u);
+  EXPECT_THAT(shown, Not(HasSubstr("Do you want hardcopy")));
+  EXPECT_THAT(read_lines("OLD.EPS"), ElementsAreArray({"kept"}));
+
+  std::vector<std::string> eps = read_lines("NEW.EPS");
+  ASSERT_GE(eps.size(), 8u);
+  EXPECT_EQ(eps[0], "%!PS-Adobe-3.0 EPSF-3.0");
+  EXPECT_EQ(eps[1], "%%Creator: VESK");
+  EXPECT_EQ(eps[2], "%%Title: " + std::string("Fo (obs) section z = 0.25") + std::string(55, ' '));
+  EXPECT_EQ(eps[3], "%%BoundingBox: -1 -1 330 255");
+  EXPECT_EQ(eps[4], "%%Pages: 1 1");
+  EXPECT_EQ(eps[eps.size() - 2], "showpage");
+  EXPECT_EQ(eps.back(), "%%Trailer");
+  EXPECT_THAT(first_page_body("NEW.EPS"),
+              ElementsAreArray({"6 slw", "[] 0 sd", "n     0    0 m", " 3299 2549 l", "st",
+                                "n   329 1274 m", "Cf 277 sf", "(Fo \\(obs\\)) s"}));
+  test::expect_ghostscript_accepts("NEW.EPS");
+
+  // Overwriting replaces the file with the new plot alone.
+  p.PLOTOPEN();
+  p.PLOTCLOSE();
+  p.PLOTEND();
+  eps = read_lines("NEW.EPS");
+  EXPECT_EQ(std::count(eps.begin(), eps.end(), "%%Page: 1 1"), 1);
+  EXPECT_EQ(eps[2].substr(0, 20), "%%Title: Second plot");
+  EXPECT_THAT(first_page_body("NEW.EPS"), ElementsAreArray(std::vector<std::string>{}));
+  test::expect_ghostscript_accepts("NEW.EPS");
+}
+
+// Without a screen every hardcopy option works with no display at all, and
+// every file is accepted by a reader of its format.
+struct NoScreenCase {
+  const char* typed;
+  const char* file;
+  friend std::ostream& operator<<(std::ostream& o, const NoScreenCase& c) { return o << test::label(c.typed); }
+};
+
+class NoScreenHardcopy : public PlotterTest, public ::testing::WithParamInterface<NoScreenCase> {};
+
+TEST_P(NoScreenHardcopy, EveryOptionMakesAReadableFile) {
+  const NoScreenCase& c = GetParam();
+  PlotRun run(c.typed, ScreenDevices{});  // the real screen devices, never opened
+  auto& p = run.plotter;
+  p.SCREENOPT("NACL");
+  for (int plot = 0; plot < 2; ++plot) {
+    p.PLOTOPEN();
+    p.PLOTWINDOW(-1.0f, 1.0f, -1.0f, 1.0f);
+    for (int colour = 1; colour <= 7; ++colour) {
+      p.PLOTPEN(colour, colour % 2, colour);
+      p.PLOTMOVE(-1.0f + 0.2f * colour, -1.0f);
+      p.PLOTDRAW(-1.0f + 0.2f * colour, 1.0f);
+      p.PLOTSTROKE();
+    }
+    for (int type = 0; type <= 5; ++type) {
+      p.SETMARK(type, 0.1f);
+      p.PLOTMARK(-0.8f + 0.3f * type, 0.5f);
+    }
+    p.PLOTTEXT(-0.9f, -0.5f, 0.08f, 45.0f, "Rho (e/A**3) \\ test");
+    float x = 1, y = 1;
+    char key = ' ';
+    p.CURSORREAD(x, y, key);
+    EXPECT_EQ(key, 'X');
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, 0.0f);
+    p.PLOTCLOSE();
+  }
+  p.PLOTEND();
+  EXPECT_EQ(p.plot_count(), 0);
+  EXPECT_FALSE(fs::exists("PLOTFL.TMP"));
+  if (p.hardcopy_option() == 'A') {
+    test::expect_hp2xx_accepts(c.file);
+  } else {
+    test::expect_ghostscript_accepts(c.file);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plotter, NoScreenHardcopy,
+                         ::testing::Values(NoScreenCase{"Z\nA\n", "NACL.HGL"},
+                                           NoScreenCase{"Z\nB\n", "NACL.PS"},
+                                           NoScreenCase{"Z\nC\nOne\nONE\nTwo\nTWO\n", "TWO.EPS"},
+                                           NoScreenCase{"Z\nD\n", "NACL.PS"},
+                                           NoScreenCase{"Z\nE\nOne\nONE\nTwo\nTWO\n", "TWO.EPS"}));
+
+// --- Screen windows (giza's null device stands in for the screen) ---
+
+TEST_F(PlotterTest, NinthPlotReusesTheFirstWindow) {
+  for (const char* option : {"A", "C"}) {
+    SCOPED_TRACE(option);
+    PlotRun run(std::string(option) + "\nN\n");
+    auto& p = run.plotter;
+    p.SCREENOPT("NACL");
+    for (int plot = 1; plot <= 10; ++plot) {
+      p.PLOTOPEN();
+      p.PLOTWINDOW(0.0f, 1.0f, 0.0f, 1.0f);
+      p.PLOTMOVE(0.0f, 0.0f);
+      p.PLOTDRAW(1.0f, 1.0f);
+      p.PLOTCLOSE();
+    }
+    const std::string shown = run.console.str();
+    for (int k = 1; k <= 8; ++k) EXPECT_THAT(shown, HasSubstr(" Plot number  " + std::to_string(k) + " is current\n"));
+    EXPECT_THAT(shown, HasSubstr(" Plot number  8 is current\n Plot number  1 will be replaced\n"
+                                 " Plot number  2 will be replaced\n"));
+    EXPECT_EQ(count_of(shown, " is current"), 8u);
+    EXPECT_EQ(p.plot_count(), 10);
+
+    // Window requests: the first plot shows its window, later ones show the
+    // current one and then the new plot's; C and D windows never stay on top.
+    using R = WindowKit::Request;
+    const bool on_top = std::string(option) == "A";
+    std::vector<R> first = {{1, 3}}, ninth = {{8, 3}, {1, 6}};
+    if (!on_top) first.push_back({1, 12}), ninth.push_back({1, 12});
+    const std::vector<R>& all = p.window_kit().requests();
+    const std::size_t per_plot = on_top ? 2 : 3;
+    ASSERT_EQ(all.size(), 1 + (on_top ? 0 : 1) + 9 * per_plot);
+    EXPECT_EQ(std::vector<R>(all.begin(), all.begin() + first.size()), first);
+    const std::size_t ninth_at = first.size() + 7 * per_plot;
+    EXPECT_EQ(std::vector<R>(all.begin() + ninth_at, all.begin() + ninth_at + per_plot), ninth);
+  }
+}
+
+TEST_F(PlotterTest, HardcopyIsAskedPerPlotOnlyWhenSaving) {
+  {
+    // Hardcopy not wanted: no recording file, no question at the end of a plot.
+    PlotRun run("A\nN\n");
+    run.plotter.SCREENOPT("NACL");
+    run.plotter.PLOTOPEN();
+    EXPECT_FALSE(fs::exists("PLOTFL.TMP"));
+    EXPECT_FALSE(run.plotter.recording_active());
+    run.plotter.PLOTCLOSE();
+    run.plotter.PLOTEND();
+    EXPECT_THAT(run.console.str(), Not(HasSubstr("Do you want hardcopy")));
+  }
+  {
+    // A page is counted only for a plot the user keeps.
+    PlotRun run("B\nY\nB\nN\ny\n");
+    auto& p = run.plotter;
+    p.SCREENOPT("NACL");
+    for (int plot = 0; plot < 2; ++plot) {
+      p.PLOTOPEN();
+      EXPECT_TRUE(fs::exists("PLOTFL.TMP"));
+      p.PLOTCLOSE();
+      EXPECT_FALSE(fs::exists("PLOTFL.TMP"));
+      EXPECT_EQ(fs::exists("NACL.PS"), plot == 1);
+    }
+    p.PLOTEND();
+    EXPECT_EQ(count_of(run.console.str(), " Do you want hardcopy of this plot (Y,<N>) >"), 2u);
+    const std::vector<std::string> ps = read_lines("NACL.PS");
+    EXPECT_EQ(std::count(ps.begin(), ps.end(), "%%Page:   1  1"), 1);
+    EXPECT_EQ(ps.back(), "%%Trailer");
+  }
+}
+
+TEST_F(PlotterTest, RunStopInAPlotRemovesTheRecording) {
+  {
+    // The keyboard ends at the hardcopy question: the run stops there.
+    PlotRun run("A\nY\nD\n");
+    run.plotter.SCREENOPT("NACL");
+    run.plotter.PLOTOPEN();
+    run.plotter.PLOTMOVE(0.0f, 0.0f);
+    EXPECT_THROW(run.plotter.PLOTCLOSE(), RunStop);
+    EXPECT_TRUE(fs::exists("PLOTFL.TMP"));
+  }
+  EXPECT_FALSE(fs::exists("PLOTFL.TMP"));
+}
+
+TEST_F(PlotterTest, ScreenWithoutDisplayStopsTheRun) {
+  PlotRun run("A\nN\n", ScreenDevices{});
+  run.plotter.SCREENOPT("NACL");
+  try {
+    run.plotter.PLOTOPEN();
+    FAIL() << "a screen plot opened without a display";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.text, "Error: cannot set graphics mode");
+  }
+}
+
+}  // namespace
+}  // namespace vesk

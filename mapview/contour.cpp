@@ -1,0 +1,319 @@
+// Contour lines of a map section, followed cell by cell through the grid.
+#include "mapview/contour.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "console/run_stop.hpp"
+
+namespace vesk {
+
+void ContourPen::PENDRAW(float x, float y, int flag, int level) {
+  switch (flag % 10) {
+    case 2:
+    case 3:
+    case 6:
+      plot_.PLOTSTROKE();
+      plot_.PLOTMOVE(x, y);
+      break;
+    case 1:
+    case 4:
+    case 5:
+      plot_.PLOTPEN(flag <= 9 ? 1 : 4, 0, level);
+      plot_.PLOTDRAW(x, y);
+      break;
+    default:
+      break;
+  }
+}
+
+void SpiralWalk::start(GridPoint p) {
+  p_ = p;
+  dir_ = 0;
+  ext_[0] = ext_[2] = p.i;
+  ext_[1] = ext_[3] = p.j;
+}
+
+bool SpiralWalk::advance() {
+  static constexpr int di[4] = {1, 0, -1, 0};
+  static constexpr int dj[4] = {0, 1, 0, -1};
+  for (int blocked = 0; blocked < 4;) {
+    const int i = p_.i + di[dir_];
+    const int j = p_.j + dj[dir_];
+    if (i < 1 || i > NX_ || j < 1 || j > NY_) {
+      // Turn without moving. The blocked coordinate stays at the grid edge;
+      // the other jumps to the rectangle's extent in the new direction, so
+      // that the next step there widens the rectangle.
+      ++blocked;
+      dir_ = (dir_ + 1) & 3;
+      if (dir_ == 0 || dir_ == 2)
+        p_.i = ext_[dir_];
+      else
+        p_.j = ext_[dir_];
+      continue;
+    }
+    p_ = {i, j};
+    const bool widens = dir_ == 0   ? i > ext_[0]
+                        : dir_ == 1 ? j > ext_[1]
+                        : dir_ == 2 ? i < ext_[2]
+                                    : j < ext_[3];
+    if (widens) {
+      ext_[dir_] = (dir_ == 0 || dir_ == 2) ? i : j;
+      dir_ = (dir_ + 1) & 3;
+    }
+    return true;
+  }
+  return false;
+}
+
+std::vector<GridPoint> spiral_order(int NX, int NY, GridPoint p) {
+  std::vector<GridPoint> order;
+  SpiralWalk walk(NX, NY);
+  walk.start(p);
+  do order.push_back(walk.point());
+  while (walk.advance());
+  return order;
+}
+
+namespace {
+
+// One call of CONTRACE: the grid, the levels, the mark map and the pass.
+//
+// The spiral search is restarted at the end of every line and so passes the
+// same grid points again and again. A point that was examined without finding
+// a line to draw has nothing left for the rest of the pass (marks are only
+// ever added), so the tracer remembers it and passes it at the cost of one
+// load; the lines and the mark map come out as without the shortcut.
+class Tracer {
+ public:
+  Tracer(const float* Z, int NRZ, int NX, int NY, const float* CV, int NCV,
+         float ZMAX, std::uint32_t* marks, PenSink& pen)
+      : Z_(Z), NRZ_(NRZ), NX_(NX), NY_(NY), CV_(CV), NCV_(NCV), ZMAX_(ZMAX),
+        marks_(marks), pen_(pen),
+        done_(static_cast<std::size_t>(NX) * static_cast<std::size_t>(NY), 0),
+        plane_(2 * static_cast<std::size_t>(NX) * static_cast<std::size_t>(NY)) {
+    for (int n = 1; n < NCV; ++n)
+      if (!(CV[n - 1] <= CV[n])) ascending_ = false;
+  }
+
+  // Runs one pass of spiral searches from start; returns the start point for
+  // the next pass (where the last line ended, or start itself).
+  GridPoint pass(bool boundary, GridPoint start) {
+    boundary_ = boundary;
+    pass_id_ = boundary ? 1 : 2;
+    SpiralWalk walk(NX_, NY_);
+    walk.start(start);
+    for (;;) {
+      GridPoint end;
+      if (examine(walk.point(), end)) {
+        // The next line is the nearest unused one around where the pen stopped.
+        start = end;
+        walk.start(end);
+        continue;
+      }
+      if (!walk.advance()) return start;
+    }
+  }
+
+ private:
+  float z(int i, int j) const {
+    return Z_[static_cast<std::size_t>(i - 1) +
+              static_cast<std::size_t>(NRZ_) * static_cast<std::size_t>(j - 1)];
+  }
+
+  // Bit of segment (i, j, L) for level n in the level mark map.
+  std::size_t bit(int i, int j, int L, int n) const {
+    return 2 * (static_cast<std::size_t>(NX_) *
+                    (static_cast<std::size_t>(NY_) * static_cast<std::size_t>(n - 1) +
+                     static_cast<std::size_t>(j - 1)) +
+                static_cast<std::size_t>(i - 1)) +
+           static_cast<std::size_t>(L);
+  }
+  bool marked(std::size_t b) const { return (marks_[b >> 5] >> (b & 31)) & 1u; }
+  void mark(std::size_t b) { marks_[b >> 5] |= 1u << (b & 31); }
+
+  // Which cells beside segment (i, j, L) are on the map: 0 both, 1 only the
+  // plus side (above or right), 2 only the minus side, 3 neither.
+  int classify(int i, int j, int L) const {
+    int IX = 1;
+    if (L == 1) {
+      if (j > 1 && z(i, j - 1) <= ZMAX_ && z(i + 1, j - 1) <= ZMAX_) IX = 0;
+      if (j == NY_) return IX + 2;
+      // The far corner of the plus-side cell must lie strictly below the
+      // limit, as in the published method; with the map plot's limit of twice
+      // the map maximum no point of a section is ever missing.
+      if (!(z(i, j + 1) <= ZMAX_ && z(i + 1, j + 1) < ZMAX_)) IX += 2;
+    } else {
+      if (i > 1 && z(i - 1, j) <= ZMAX_ && z(i - 1, j + 1) <= ZMAX_) IX = 0;
+      if (i == NX_) return IX + 2;
+      if (!(z(i + 1, j) <= ZMAX_ && z(i + 1, j + 1) < ZMAX_)) IX += 2;
+    }
+    return IX;
+  }
+
+  // Looks at the segments leaving grid point p for a line to draw. When one is
+  // traced, end receives the point of the segment where it ended.
+  bool examine(GridPoint p, GridPoint& end) {
+    const int i = p.i, j = p.j;
+    std::uint8_t& done = done_[static_cast<std::size_t>(i - 1) +
+                               static_cast<std::size_t>(NX_) * static_cast<std::size_t>(j - 1)];
+    if (done == pass_id_) return false;
+    const float Z1 = z(i, j);
+    if (!(Z1 > ZMAX_)) {
+      for (int L = 1; L <= 2; ++L) {
+        if (L == 1 ? i == NX_ : j == NY_) continue;
+        const float Z2 = L == 1 ? z(i + 1, j) : z(i, j + 1);
+        if (Z2 > ZMAX_) continue;
+        const int IX = classify(i, j, L);
+        if (IX == 3 || (boundary_ && IX == 0)) continue;
+        // A level at or below both ends is marked as done (by a mask, not a
+        // branch: which levels these are differs from segment to segment); the
+        // first unmarked level crossing the segment is traced. Levels above
+        // both ends are left alone, and with ascending levels the first such
+        // one ends the segment.
+        const float* CV = CV_;
+        std::uint32_t* marks = marks_;
+        const int NCV = NCV_;
+        const bool ascending = ascending_;
+        const std::size_t plane = plane_;
+        std::size_t b = bit(i, j, L, 1);
+        for (int n = 1; n <= NCV; ++n, b += plane) {
+          const float c = CV[n - 1];
+          const bool below1 = Z1 < c, below2 = Z2 < c;
+          if (below1 && below2 && ascending) break;
+          std::uint32_t& word = marks[b >> 5];
+          const std::uint32_t open = ~(word >> (b & 31)) & 1u;
+          if (open && below1 != below2) {
+            end = trace(i, j, L, IX, n);
+            return true;
+          }
+          word |= (open & static_cast<std::uint32_t>(!below1 && !below2)) << (b & 31);
+        }
+      }
+    }
+    done = pass_id_;
+    return false;
+  }
+
+  // Follows the line of level n from segment (i, j, L) until it reaches the
+  // boundary or comes back to its start; returns the point of its last segment.
+  GridPoint trace(int i, int j, int L, int IX, int n) {
+    const float c = CV_[n - 1];
+    const int plus = c <= 0.0f ? 10 : 0;
+    float frac[5] = {};
+    // Enter the cell on the plus side when only that one is there, else the
+    // cell on the minus side, whose top or right edge this segment is.
+    int E = IX == 1 ? L : L + 2;
+    {
+      const float Za = z(i, j);
+      const float Zb = L == 1 ? z(i + 1, j) : z(i, j + 1);
+      frac[E] = (c - Za) / (Zb - Za);
+    }
+    int flag = boundary_ ? 2 : 3;
+    for (;;) {
+      float x = static_cast<float>(i), y = static_cast<float>(j);
+      if (L == 1)
+        x += frac[E];
+      else
+        y += frac[E];
+      mark(bit(i, j, L, n));
+      pen_.PENDRAW(x - 1.0f, y - 1.0f, flag + plus, n);
+      if (flag == 4 || flag == 5) {
+        pen_.end_path();
+        return {i, j};
+      }
+      if (E == 3) --j;
+      if (E == 4) --i;
+
+      // The cell's corners; an edge is crossed when one end lies below the
+      // level and the other at or above it, and its fraction is measured from
+      // its lower-numbered end.
+      const float z00 = z(i, j), z10 = z(i + 1, j);
+      const float z01 = z(i, j + 1), z11 = z(i + 1, j + 1);
+      const bool b00 = z00 < c, b10 = z10 < c, b01 = z01 < c, b11 = z11 < c;
+      int crossed = 0, exit = 0;
+      if (E != 1 && b00 != b10) {
+        frac[1] = (c - z00) / (z10 - z00);
+        exit = 1;
+        ++crossed;
+      }
+      if (E != 2 && b00 != b01) {
+        frac[2] = (c - z00) / (z01 - z00);
+        exit = 2;
+        ++crossed;
+      }
+      if (E != 3 && b01 != b11) {
+        frac[3] = (c - z01) / (z11 - z01);
+        exit = 3;
+        ++crossed;
+      }
+      if (E != 4 && b10 != b11) {
+        frac[4] = (c - z10) / (z11 - z10);
+        exit = 4;
+        ++crossed;
+      }
+      if (crossed != 1) {
+        // A saddle cell: all four edges are crossed. Pair the edges by
+        // comparing where the level cuts the bottom and the top.
+        static constexpr int bottom_further[5] = {0, 4, 3, 2, 1};
+        static constexpr int otherwise[5] = {0, 2, 1, 4, 3};
+        exit = frac[1] > frac[3] ? bottom_further[E] : otherwise[E];
+      }
+      switch (exit) {
+        case 1: L = 1; break;
+        case 2: L = 2; break;
+        case 3: ++j; L = 1; break;
+        default: ++i; L = 2; break;
+      }
+      if (marked(bit(i, j, L, n)))
+        flag = 5;  // back at the line's first segment
+      else
+        flag = classify(i, j, L) != 0 ? 4 : 1;
+      E = exit > 2 ? exit - 2 : exit + 2;
+      frac[E] = frac[exit];
+    }
+  }
+
+  const float* Z_;
+  int NRZ_, NX_, NY_;
+  const float* CV_;
+  int NCV_;
+  float ZMAX_;
+  std::uint32_t* marks_;
+  PenSink& pen_;
+  bool boundary_ = true;
+  std::uint8_t pass_id_ = 1;         // 1 boundary pass, 2 interior pass
+  std::vector<std::uint8_t> done_;   // pass in which the point was found to hold no line
+  std::size_t plane_;                // bits of one level in the mark map
+  bool ascending_ = true;            // the levels ascend, as the viewer keeps them
+};
+
+}  // namespace
+
+void CONTRACE(std::span<const float> Z, int NRZ, int NX, int NY,
+              std::span<const float> CV, int NCV, float ZMAX,
+              std::vector<std::uint32_t>& marks, PenSink& pen) {
+  if (NX < 1 || NY < 1 || NRZ < NX || NCV < 0 ||
+      CV.size() < static_cast<std::size_t>(NCV) ||
+      Z.size() < static_cast<std::size_t>(NRZ) * static_cast<std::size_t>(NY - 1) +
+                     static_cast<std::size_t>(NX))
+    run_stop("CONTRACE");
+
+  pen.PENDRAW(0.0f, 0.0f, 6, 0);
+  if (NCV == 0) return;
+
+  // Two bits per grid point and level, bit 0 unused.
+  const std::size_t bits = 2 * static_cast<std::size_t>(NX) *
+                           static_cast<std::size_t>(NY) * static_cast<std::size_t>(NCV);
+  const std::size_t words = bits / 32 + 1;
+  if (marks.size() < words) marks.resize(words);
+  std::fill_n(marks.begin(), words, 0u);
+
+  Tracer tracer(Z.data(), NRZ, NX, NY, CV.data(), NCV, ZMAX, marks.data(), pen);
+  // Lines that meet the grid edge are all found from one of their ends in the
+  // boundary pass; what remains for the interior pass are closed lines.
+  const GridPoint next = tracer.pass(true, {1, 1});
+  tracer.pass(false, next);
+}
+
+}  // namespace vesk

@@ -1,0 +1,198 @@
+#include "patplot/profile_math.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "console/layout.hpp"
+#include "patplot/background.hpp"
+#include "patplot/single_math.hpp"
+
+namespace vesk {
+
+float dspacing(const HistogramHeader& h, float x) {
+  switch (h.xkind()) {
+    case 'T': {
+      const float t = x - h.XZERO;
+      if (h.TOFQUAD == 0.0f) return t / h.TOFLIN;
+      // The root of t = TOFLIN*d + TOFQUAD*d^2 written so that it does not
+      // cancel when the quadratic term is small.
+      return 2.0f * t / (h.TOFLIN + std::sqrt(h.TOFLIN * h.TOFLIN + 4.0f * h.TOFQUAD * t));
+    }
+    case 'C': {
+      const float theta = (x - h.XZERO) / 2.0f;
+      return h.LAMBDA / (2.0f * std::sin(theta * DEG));
+    }
+    case 'E': {
+      const float theta = h.BANKTTH / 2.0f;
+      return HC_KEV_ANGSTROM / (2.0f * x * std::sin(theta * DEG));
+    }
+    default: return x;
+  }
+}
+
+XRange PLOTPREP(const HistogramHeader& h, bool dspace, bool normon, bool bkgon,
+                std::span<const float> hx, std::span<const float> hobs, std::span<const float> hcalc,
+                std::span<const float> hinc, std::span<float> plotx, std::span<float> ploty1,
+                std::span<float> ploty2) {
+  const std::size_t n = std::min({hx.size(), hobs.size(), hcalc.size(), hinc.size(), plotx.size(),
+                                  ploty1.size(), ploty2.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    plotx[i] = dspace ? dspacing(h, hx[i]) : hx[i];
+    const float b = bkgon ? BKGFUN(h, h.BGNCOEF, hx[i]) : 0.0f;
+    if (!(hinc[i] > 0.0f)) {
+      ploty1[i] = 0.0f;
+      ploty2[i] = 0.0f;
+    } else if (normon) {
+      ploty1[i] = hobs[i] - b;
+      ploty2[i] = hcalc[i] - b;
+    } else {
+      ploty1[i] = hinc[i] * (hobs[i] - b);
+      ploty2[i] = hinc[i] * (hcalc[i] - b);
+    }
+  }
+  if (n == 0) return {};
+  // d falls as 2-theta or energy rises: the plot still runs from small to large d.
+  if (dspace && (h.xkind() == 'C' || h.xkind() == 'E')) return {plotx[n - 1], plotx[0]};
+  return {plotx[0], plotx[n - 1]};
+}
+
+Thinning thin_curve(std::span<const float> x, int first, int last, bool descending, int marker_word,
+                     std::span<const int> flags, bool difference, std::span<int> kept) {
+  Thinning t;
+  const int n = static_cast<int>(x.size());
+  first = std::max(first, 0);
+  last = std::min(last, n - 1);
+  const int room = std::min(MAXTHIN, static_cast<int>(kept.size()));
+  if (first > last || room <= 0) return t;
+  const float x0 = x[static_cast<std::size_t>(first)];
+  t.step = (x[static_cast<std::size_t>(last)] - x0) / static_cast<float>(MAXTHIN - 1);
+  const bool skip_flagged = (marker_word & 0x8000) != 0;
+  float next = x0;
+  for (int i = first; i <= last; ++i) {
+    const std::size_t iu = static_cast<std::size_t>(i);
+    if (skip_flagged && iu < flags.size() && (flags[iu] & 0x8000) != 0) continue;
+    const float xi = x[iu];
+    if (descending ? !(xi <= next) : !(xi >= next)) continue;
+    // Past the limit the newest point takes the last place.
+    if (t.count < room) ++t.count;
+    kept[static_cast<std::size_t>(t.count - 1)] = i;
+    next = difference ? next + t.step : x0 + static_cast<float>(t.count) * t.step;
+    if (descending ? xi < next : xi > next) next = xi;
+  }
+  return t;
+}
+
+int highest_phase(int marker_word) {
+  for (int k = 9; k >= 1; --k)
+    if ((marker_word >> (k + 1)) & 1) return k;
+  return 0;
+}
+
+namespace {
+
+// Fortran SIGN(a, b) for integers: |a| with the sign of b, plus for b = 0.
+int isign(int a, int b) { return b >= 0 ? std::abs(a) : -std::abs(a); }
+
+// INT(LOG10(|v|)), with a power of ten that the logarithm misses by a
+// rounding error still giving its own exponent.
+int decade(float v) {
+  const float l = std::log10(std::fabs(v));
+  const float r = std::round(l);
+  if (std::fabs(l - r) < 1e-6f) return nint(l);
+  return int_trunc(l);
+}
+
+}  // namespace
+
+AxisScale axis_scale(float lo, float hi, bool x_axis) {
+  const float fraction = x_axis ? 0.04f : 0.06f;
+  const float limit = x_axis ? 12.0f : 7.0f;
+  AxisScale a;
+  // Nothing sensible can be numbered on a range that is not finite.
+  if (!std::isfinite(lo) || !std::isfinite(hi)) {
+    lo = 0.0f;
+    hi = 1.0f;
+  }
+  // A range of one value (a flat curve) still needs a frame of some height.
+  if (std::fabs(hi - lo) / std::max(std::fabs(hi) + std::fabs(lo), 1e-7f) <= 1e-5f) {
+    lo -= 1.0f;
+    hi += 1.0f;
+  }
+  const float g = fraction * (hi - lo);
+  a.lo = lo - g;
+  a.hi = hi + g;
+  a.span = a.hi - a.lo;
+  a.e = nint(std::log10(a.span));
+  float tick = std::pow(10.0f, static_cast<float>(a.e)) / 10.0f;
+  if (a.span / tick >= limit) tick *= 2.0f;
+  if (a.span / tick >= limit) tick *= 2.5f;
+  if (a.span / tick >= limit) tick *= 2.0f;
+  a.tick = tick;
+
+  // Ticks closer to the window ends than a fraction of the margin are left out.
+  int k = int_trunc((lo - g + 0.6f * g) / tick);
+  if (lo - g >= 0.0f) k += 1;
+  a.first = static_cast<float>(k) * tick;
+  if (hi + g >= 0.0f) {
+    k = int_trunc((hi + g - 0.6f * g) / tick);
+    a.last = static_cast<float>(k) * tick;
+  } else {
+    k = int_trunc(std::fabs(hi + g - 0.3f * g) / tick) + 1;
+    a.last = -static_cast<float>(k) * tick;
+  }
+
+  // Exponents the labels can show in their own digits are not taken out.
+  auto shown = [x_axis](int p) {
+    if (p == 1 || (x_axis && p == 2)) return 0;
+    return p;
+  };
+  const int p1 = a.first == 0.0f ? 0 : shown(decade(a.first));
+  if (a.last != 0.0f) {
+    const int p2 = shown(decade(a.last));
+    a.exponent = isign(std::max(std::abs(p1), std::abs(p2)), p2);
+  } else {
+    a.exponent = p1;
+  }
+  a.decimals = std::max(a.exponent - a.e + 1, 1);
+  a.count = std::clamp(nint((a.last - a.first) / tick) + 1, 0, 1000);
+  return a;
+}
+
+float tick_value(const AxisScale& a, int i) { return a.first + static_cast<float>(i) * a.tick; }
+
+float frame_position(const AxisScale& a, float v, float length) { return (v - a.lo) * length / a.span; }
+
+std::string tick_label(const AxisScale& a, float v, bool x_axis) {
+  const float w = v / std::pow(10.0f, static_cast<float>(a.exponent));
+  int width = a.decimals + 3;
+  if (w <= -100.0f) width = a.decimals + 5;
+  else if (w <= -10.0f || (x_axis && w >= 100.0f)) width = a.decimals + 4;
+  std::string label;
+  auto fits = [](const std::string& s) {
+    return !s.empty() && s.size() <= 8 && s.find('*') == std::string::npos;
+  };
+  if (width <= 8) {
+    const std::string layout = format_layout("('(F',I1,'.',I1,')')", width, a.decimals);
+    label = format_layout(layout, w);
+  }
+  if (!fits(label) && a.decimals <= 6) {
+    // A value that rounds past its planned width (-9.99 to -10.0) still fits
+    // the field when the label may take all 8 characters.
+    const std::string layout = format_layout("('(F',I1,'.',I1,')')", 8, a.decimals);
+    label = format_layout(layout, w);
+    label.erase(0, label.find_first_not_of(' '));
+  }
+  if (!fits(label)) label = format_layout("(1PE8.1)", w);
+  label.resize(8, ' ');
+  return label;
+}
+
+std::string exponent_label(const AxisScale& a) {
+  if (a.exponent == 0) return {};
+  std::string label = format_layout("('X10E',I3)", a.exponent);
+  label.resize(8, ' ');
+  return label;
+}
+
+}  // namespace vesk

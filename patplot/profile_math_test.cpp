@@ -1,0 +1,249 @@
+#include "patplot/profile_math.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace vesk {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+TEST(DSpacing, TimeOfFlightRoundTrip) {
+  // t = TOFLIN*d + TOFQUAD*d^2 + XZERO is what the refinement fits; d back from t.
+  for (float quad : {0.0f, -0.012f, 0.0035f}) {
+    HistogramHeader h;
+    h.type_code = "PNT ";
+    h.TOFLIN = 5.18f;
+    h.TOFQUAD = quad;
+    h.XZERO = 0.0071f;
+    for (double d : {0.45, 1.0, 1.7, 3.25, 6.0}) {
+      const double t = h.TOFLIN * d + quad * d * d + h.XZERO;
+      EXPECT_NEAR(dspacing(h, static_cast<float>(t)), d, 2e-6 * d) << "TOFQUAD=" << quad;
+    }
+  }
+}
+
+TEST(DSpacing, ConstantWavelengthAndEnergy) {
+  HistogramHeader c;
+  c.type_code = "PXC ";
+  c.LAMBDA = 1.5406f;
+  c.XZERO = 0.035f;
+  for (double tth : {8.0, 45.5, 90.0, 155.0}) {
+    const double want = 1.5406 / (2 * std::sin(tth / 2 * kPi / 180));
+    EXPECT_NEAR(dspacing(c, static_cast<float>(tth + 0.035)), want, 2e-6 * want) << tth;
+  }
+  HistogramHeader e;
+  e.type_code = "PXE ";
+  e.BANKTTH = 11.6f;
+  for (double kev : {12.0, 30.0, 75.0}) {
+    const double want = 12.398 / (2 * kev * std::sin(11.6 / 2 * kPi / 180));
+    EXPECT_NEAR(dspacing(e, static_cast<float>(kev)), want, 2e-6 * want) << kev;
+  }
+}
+
+struct PrepCase {
+  const char* name;
+  bool normon, bkgon;
+  std::array<float, 3> y1, y2;
+};
+
+class PlotPrep : public ::testing::TestWithParam<PrepCase> {};
+
+// Three points; the middle one has no incident spectrum. The background is a
+// one-term Chebyshev series, 1 everywhere.
+TEST_P(PlotPrep, CountsOrNormalisedLessBackground) {
+  const PrepCase& tc = GetParam();
+  HistogramHeader h;
+  h.type_code = "PXC ";
+  h.LAMBDA = 1.5f;
+  h.BGTYPE = 1;
+  h.BGNCOEF = 1;
+  h.BGCOEF[0] = 1.0f;
+  h.BGLIM1 = 5.0f;
+  h.BGLIM2 = 100.0f;
+  const std::vector<float> hx = {10, 20, 30}, hobs = {5, 6, 7}, hcalc = {4, 5, 6}, hinc = {2, 0, 3};
+  std::vector<float> px(3), y1(3), y2(3);
+  const XRange r = PLOTPREP(h, false, tc.normon, tc.bkgon, hx, hobs, hcalc, hinc, px, y1, y2);
+  EXPECT_EQ(px, hx);
+  EXPECT_EQ(r.lo, 10.0f);
+  EXPECT_EQ(r.hi, 30.0f);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(y1[i], tc.y1[i]) << i;
+    EXPECT_FLOAT_EQ(y2[i], tc.y2[i]) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlotPrep,
+                         ::testing::Values(PrepCase{"Counts", false, false, {10, 0, 21}, {8, 0, 18}},
+                                           PrepCase{"CountsLessBackground", false, true, {8, 0, 18}, {6, 0, 15}},
+                                           PrepCase{"Normalised", true, false, {5, 0, 7}, {4, 0, 6}},
+                                           PrepCase{"NormalisedLessBackground", true, true, {4, 0, 6}, {3, 0, 5}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlotPrep, DSpacingRangeRunsFromSmallestD) {
+  const std::vector<float> hx = {10, 20, 30}, ones = {1, 1, 1};
+  std::vector<float> px(3), y1(3), y2(3);
+  HistogramHeader c;
+  c.type_code = "PXC ";
+  c.LAMBDA = 1.5f;
+  XRange r = PLOTPREP(c, true, true, false, hx, ones, ones, ones, px, y1, y2);
+  EXPECT_GT(px[0], px[2]);  // stored in rising 2-theta, so d falls
+  EXPECT_EQ(r.lo, px[2]);
+  EXPECT_EQ(r.hi, px[0]);
+  HistogramHeader t;
+  t.type_code = "PNT ";
+  t.TOFLIN = 5.0f;
+  r = PLOTPREP(t, true, true, false, hx, ones, ones, ones, px, y1, y2);
+  EXPECT_FLOAT_EQ(px[0], 2.0f);  // zero quadratic constant: d = t/TOFLIN
+  EXPECT_EQ(r.lo, px[0]);
+  EXPECT_EQ(r.hi, px[2]);
+}
+
+std::vector<float> ramp(int n, float x0, float dx) {
+  std::vector<float> x(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = x0 + dx * static_cast<float>(i);
+  return x;
+}
+
+TEST(Thinning, DenseCurveKeepsEvenlySpacedPoints) {
+  for (bool descending : {false, true}) {
+    const std::vector<float> x = descending ? ramp(10000, 9999.0f, -1.0f) : ramp(10000, 0.0f, 1.0f);
+    std::vector<int> kept(MAXTHIN);
+    const Thinning t = thin_curve(x, 0, 9999, descending, 0, {}, false, kept);
+    // x0 + 2399*step may round past the last point, which is then not reached.
+    ASSERT_GE(t.count, MAXTHIN - 1);
+    ASSERT_LE(t.count, MAXTHIN);
+    EXPECT_FLOAT_EQ(t.step, (descending ? -9999.0f : 9999.0f) / 2399.0f);
+    EXPECT_EQ(kept[0], 0);
+    EXPECT_GE(kept[static_cast<std::size_t>(t.count - 1)], 9995);
+    for (int c = 1; c < t.count; ++c) {
+      // The c-th kept point is the first at or past x0 + c*step.
+      const float target = x[0] + static_cast<float>(c) * t.step;
+      const float got = x[static_cast<std::size_t>(kept[static_cast<std::size_t>(c)])];
+      ASSERT_LT(std::fabs(got - target), 1.0f + 1e-3f) << "point " << c << (descending ? " descending" : "");
+      ASSERT_GT(kept[static_cast<std::size_t>(c)], kept[static_cast<std::size_t>(c - 1)]);
+    }
+  }
+}
+
+TEST(Thinning, SparseCurveKeepsEveryPointOfItsIndexRange) {
+  const std::vector<float> x = ramp(300, 1.0f, 0.5f);
+  std::vector<int> kept(MAXTHIN);
+  const Thinning t = thin_curve(x, 20, 119, false, 0, {}, false, kept);
+  ASSERT_EQ(t.count, 100);
+  for (int c = 0; c < 100; ++c) EXPECT_EQ(kept[static_cast<std::size_t>(c)], 20 + c);
+}
+
+TEST(Thinning, MarkerBit15LeavesFlaggedPointsOut) {
+  const std::vector<float> x = ramp(10, 0.0f, 1.0f);
+  std::vector<int> flags(10, 4);
+  for (std::size_t i = 1; i < 10; i += 2) flags[i] |= 0x8000;
+  std::vector<int> kept(MAXTHIN);
+  Thinning t = thin_curve(x, 0, 9, false, 0x8000 | 4, flags, false, kept);
+  ASSERT_EQ(t.count, 5);
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(kept[static_cast<std::size_t>(c)], 2 * c);
+  t = thin_curve(x, 0, 9, false, 4, flags, false, kept);  // bit 15 not asked for
+  EXPECT_EQ(t.count, 10);
+}
+
+TEST(Thinning, DifferenceCurveStepsOnFromItsLastPosition) {
+  // Dense points at 0..99, a gap, then points every 0.5 from 9000 to 9999.5.
+  std::vector<float> x = ramp(100, 0.0f, 1.0f);
+  const std::vector<float> tail = ramp(2000, 9000.0f, 0.5f);
+  x.insert(x.end(), tail.begin(), tail.end());
+  const int last = static_cast<int>(x.size()) - 1;
+  std::vector<int> kept(MAXTHIN);
+  const Thinning profile = thin_curve(x, 0, last, false, 0, {}, false, kept);
+  // The profile's next position counts from the first point, far behind
+  // after the gap: every later point is kept.
+  EXPECT_EQ(profile.count, 24 + 2000);
+  const Thinning diff = thin_curve(x, 0, last, false, 0, {}, true, kept);
+  ASSERT_LT(diff.count, 400);
+  for (int c = 26; c < diff.count; ++c) {
+    const float gap = x[static_cast<std::size_t>(kept[static_cast<std::size_t>(c)])] -
+                      x[static_cast<std::size_t>(kept[static_cast<std::size_t>(c - 1)])];
+    ASSERT_GE(gap, diff.step - 0.5f) << c;
+    ASSERT_LE(gap, diff.step + 0.5f) << c;
+  }
+}
+
+TEST(Thinning, NewestPointTakesTheLastPlace) {
+  // One x for all: every point reaches the next position.
+  const std::vector<float> x(3000, 7.0f);
+  std::vector<int> kept(MAXTHIN);
+  const Thinning t = thin_curve(x, 0, 2999, false, 0, {}, false, kept);
+  EXPECT_EQ(t.count, MAXTHIN);
+  EXPECT_EQ(kept[MAXTHIN - 2], MAXTHIN - 2);
+  EXPECT_EQ(kept[MAXTHIN - 1], 2999);
+  EXPECT_EQ(thin_curve(x, 5, 4, false, 0, {}, false, kept).count, 0);
+}
+
+TEST(MarkerRows, HighestPhase) {
+  const std::array<std::pair<int, int>, 6> cases = {{{0, 0}, {0x8000, 0}, {4, 1}, {1 << 10, 9},
+                                                     {(1 << 3) | (1 << 6) | 0x8000, 5}, {2 | 1, 0}}};
+  for (auto [word, phase] : cases) EXPECT_EQ(highest_phase(word), phase) << word;
+}
+
+struct AxisCase {
+  const char* name;
+  float lo, hi;
+  bool x_axis;
+  float tick, first, last;
+  int count, exponent;
+  const char* first_label;
+  const char* last_label;
+  const char* exponent_text;
+};
+
+class Axis : public ::testing::TestWithParam<AxisCase> {};
+
+TEST_P(Axis, TicksLabelsAndExponent) {
+  const AxisCase& tc = GetParam();
+  const AxisScale a = axis_scale(tc.lo, tc.hi, tc.x_axis);
+  EXPECT_FLOAT_EQ(a.tick, tc.tick);
+  EXPECT_FLOAT_EQ(a.first, tc.first);
+  EXPECT_FLOAT_EQ(a.last, tc.last);
+  EXPECT_EQ(a.count, tc.count);
+  EXPECT_EQ(a.exponent, tc.exponent);
+  EXPECT_FLOAT_EQ(tick_value(a, a.count - 1), tc.last);
+  EXPECT_EQ(tick_label(a, a.first, tc.x_axis), tc.first_label);
+  EXPECT_EQ(tick_label(a, tick_value(a, a.count - 1), tc.x_axis), tc.last_label);
+  EXPECT_EQ(exponent_label(a), tc.exponent_text);
+  // Every tick lies on the frame.
+  const float length = tc.x_axis ? 12.5f : 7.5f;
+  for (int i = 0; i < a.count; ++i) {
+    const float p = frame_position(a, tick_value(a, i), length);
+    EXPECT_GE(p, 0.0f);
+    EXPECT_LE(p, length);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, Axis,
+    ::testing::Values(
+        AxisCase{"XThousands", 1000, 2000, true, 100, 1000, 2000, 11, 3, " 1.0    ", " 2.0    ", "X10E  3 "},
+        AxisCase{"XHundredsWithoutExponent", 100, 900, true, 100, 100, 900, 9, 0, "100.0   ", "900.0   ", ""},
+        AxisCase{"YHundreds", 100, 900, false, 200, 200, 800, 4, 2, " 2.0    ", " 8.0    ", "X10E  2 "},
+        AxisCase{"YNegativeHundreds", -900, -100, false, 200, -800, -200, 4, 2, "-8.0    ", "-2.0    ",
+                 "X10E  2 "},
+        AxisCase{"YAcrossZero", -1, 1, false, 0.5f, -1, 1, 5, 0, "-1.0    ", " 1.0    ", ""},
+        AxisCase{"XSmall", 0.001f, 0.002f, true, 1e-4f, 0.001f, 0.002f, 11, -3, " 1.0    ", " 2.0    ",
+                 "X10E -3 "},
+        // A flat range is widened by one on each side.
+        AxisCase{"XSingleValue", 5, 5, true, 0.2f, 4, 6, 11, 0, " 4.0    ", " 6.0    ", ""},
+        // Labels that need more than 8 characters change to exponent form.
+        AxisCase{"XNarrowNegative", -1000025, -1000000, true, 5, -1000025, -1000000, 6, 6, "-1.0E+00",
+                 "-1.0E+00", "X10E  6 "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Axis, ZeroTickIsLabelledWithoutSign) {
+  const AxisScale a = axis_scale(-1.0f, 1.0f, false);
+  EXPECT_EQ(tick_value(a, 2), 0.0f);
+  EXPECT_EQ(tick_label(a, tick_value(a, 2), false), " 0.0    ");
+}
+
+}  // namespace
+}  // namespace vesk

@@ -96,7 +96,7 @@ void Plotter::SCREENOPT(std::string_view experiment_name) {
   }
 
   // Without a screen the plots exist only as hardcopy, so it is not asked for.
-  std::string save(1, 'Y');
+  std::string save(1, screen_device_ == "Z" ? 'Y' : 'N');  // a lone comma keeps the default N
   if (screen_device_ != "Z") {
     dialogue_.ASKTEXT("Do you want to save graphics output (Y,<N>)?", 1, save);
     UPCASE(save);
@@ -255,7 +255,7 @@ void Plotter::PLOTCLOSE() {
     recording_.flush();
     check_written(recording_, recording_unit_);
 
-    std::string answer(1, 'Y');
+    std::string answer(1, screen_device_ == "Z" ? 'Y' : 'N');
     if (screen_device_ != "Z") {
       dialogue_.ASKTEXT("Do you want hardcopy of this plot (Y,<N>)", 0, answer);
       UPCASE(answer);

@@ -1,5 +1,6 @@
 // The section plot: contours, titles, settings block, atom labels and the cursor.
 #pragma once
+#include <functional>
 #include <ostream>
 
 #include "cryst/symmetry_ops.hpp"
@@ -11,10 +12,23 @@
 
 namespace vesk {
 
+// Where the cursor keys of the plot come from: the position in world
+// coordinates (on entry, where to put the cursor) and an upper-case key.
+// Empty means the plot's own CURSORREAD; a test may play the user instead.
+using CursorReader = std::function<void(float& x, float& y, char& key)>;
+
 // The P command: samples and plots the section, labels the atoms near it and
 // reads the cursor until X. A centre chosen with the cursor replaces CENTER
 // after the plot is closed.
 void section_plot(Plotter& plot, RecordStore& store, int exp_unit, const MapFacts& facts, ViewerSettings& s,
-                  const MapStore& map, const SymmetryOps& ops, MapSampler& sampler, std::ostream& console);
+                  const MapStore& map, const SymmetryOps& ops, MapSampler& sampler, std::ostream& console,
+                  const CursorReader& cursor = {});
+
+// Marks and labels, in the open plot, every symmetry equivalent of every atom
+// of the phase (within one cell of the section) that lies on the map square
+// and within LABTHK of the section. K, step and W are those of the section grid.
+void ATOMLABEL(Plotter& plot, RecordStore& store, int exp_unit, int PHASENO, const SymmetryOps& ops,
+               const Vec3f& CENTER, float HEIGHT, float HALFSIZE, float LABTHK, const Mat3f& PLOTMAT, int K,
+               float step, float W, std::ostream& console);
 
 }  // namespace vesk

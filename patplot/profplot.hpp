@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/dialogue.hpp"
+#include "patplot/profile_math.hpp"
 #include "plot/plotter.hpp"
 
 namespace vesk {
@@ -22,6 +23,24 @@ struct ProfPlotArgs {
   std::span<const int> flags;      // HFLAG, read only when marker_word != 0
 };
 
+// What the range question decided for the next plot.
+struct RangeAnswer {
+  float xmin = 0, xmax = 0;
+  char kind = ' ';           // 'A' automatic, 'R' revised, 'S' same Y scaling; ' ' no further plot
+  float ymin = 0, ymax = 0;  // the revised Y range of kind 'R'
+};
+
+// Asks for the X range of the next plot and the kind of Y scaling. `deflt` is
+// the whole plot ("0 0"), `current` the X range of the plot just shown ("/"
+// keeps it), ylo..yhi the Y range a revision starts from. A blank answer gives
+// kind ' ' and X-min equal to X-max.
+RangeAnswer RANGEASK(Dialogue& dialogue, XRange deflt, XRange current, float ylo, float yhi);
+
+// The data ranges mapped onto the frame of the plot being drawn.
+struct DataWindow {
+  float xlo = 0, xhi = 1, ylo = 0, yhi = 1;
+};
+
 // Keeps what one plot hands to the next (the Y range for scaling S, the marker
 // rows and the difference base); one lives for the whole run.
 class ProfPlot {
@@ -30,10 +49,24 @@ class ProfPlot {
   // until the user asks for no further plot.
   void PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& args);
 
+  // The last P command's x label, which its error analysis keeps and which an
+  // unknown x quantity leaves as it was, and its default X range.
+  std::string pattern_xlabel = std::string(20, ' ');
+  XRange pattern_range;
+
+  // The window of the last plot drawn (for tests and the cursor readout).
+  const DataWindow& window() const { return window_; }
+
  private:
+  void FRAMETEXT(Plotter& plot, const ProfPlotArgs& args);
+  void AXISDRAW(Plotter& plot, float xlo, float xhi, float ylo, float yhi);
+  void CURVEDRAW(Plotter& plot, std::span<const float> x, std::span<const float> y, int mode) const;
+  void cursor_readout(Plotter& plot) const;
+
   float ylo_ = 0, yhi_ = 1;
   float marker_base_ = 0, marker_step_ = 0;
   float diff_base_ = 0;
+  DataWindow window_;
 };
 
 }  // namespace vesk

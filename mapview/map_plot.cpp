@@ -1,0 +1,254 @@
+// The section plot: contours, titles, settings block, atom labels and the cursor.
+#include "mapview/map_plot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/layout.hpp"
+#include "cryst/atoms.hpp"
+#include "cryst/cellmath.hpp"
+#include "cryst/sitesym.hpp"
+#include "cryst/spacegroup.hpp"
+#include "experiment/summary.hpp"
+#include "mapview/contour.hpp"
+
+namespace vesk {
+
+namespace impl {
+namespace {
+
+// Atom records are numbered in an I3 field of their key.
+constexpr int kMaxSerial = 999;
+
+// The contour pen draws through the plot layer.
+class PlotterPrimitives final : public PlotPrimitives {
+ public:
+  explicit PlotterPrimitives(Plotter& plot) : plot_(plot) {}
+  void PLOTPEN(int style, int thick, int colour) override { plot_.PLOTPEN(style, thick, colour); }
+  void PLOTMOVE(float x, float y) override { plot_.PLOTMOVE(x, y); }
+  void PLOTDRAW(float x, float y) override { plot_.PLOTDRAW(x, y); }
+  void PLOTSTROKE() override { plot_.PLOTSTROKE(); }
+
+ private:
+  Plotter& plot_;
+};
+
+// The number of atoms of the phase; 0 when the phase has no atom count.
+int atom_count(RecordStore& store, int unit, int phase, std::ostream& console) {
+  const std::string key = PHASEKEY(phase) + " NATOM";
+  std::string data(68, ' ');
+  if (store.READEXP(unit, std::string_view(key), data) != 0) return 0;
+  int natom = 0;
+  if (!read_layout(data, "(I5)", natom)) RECERR(key, console);
+  return natom;
+}
+
+// y = M x for a matrix stored column by column.
+Vec3f mat_vec(const Mat3f& m, const Vec3f& x) {
+  Vec3f y{};
+  for (int r = 0; r < 3; ++r) y[r] = m[r] * x[0] + m[r + 3] * x[1] + m[r + 6] * x[2];
+  return y;
+}
+
+// Settings block beside the map: where the section is and how it is drawn.
+void settings_block(Plotter& plot, const ViewerSettings& s, float W) {
+  const float x = 1.02f * W, h = 0.012f * W;
+  plot.PLOTPEN(1, 0, 1);
+  plot.PLOTTEXT(x, 0.95f * W, h, 0.0f, "Center of reference");
+  plot.PLOTTEXT(x, 0.92f * W, h, 0.0f, format_layout("(3F7.3)", s.CENTER));
+  plot.PLOTTEXT(x, 0.89f * W, h, 0.0f, "Height above center");
+  plot.PLOTTEXT(x, 0.86f * W, h, 0.0f, format_layout("(2X,F7.3,A)", s.HEIGHT, " A"));
+  plot.PLOTTEXT(x, 0.83f * W, h, 0.0f, format_layout("(A,F7.3,A)", "Map size ", 2.0f * s.HALFSIZE, " A"));
+  plot.PLOTTEXT(x, 0.80f * W, h, 0.0f, "Orientation matrix");
+  plot.PLOTTEXT(x, 0.77f * W, h, 0.0f, "    U      V     UXV");
+  // Row r holds the a, b or c component of the three plot axes.
+  const float rows_y[3] = {0.74f, 0.71f, 0.68f};
+  for (int r = 0; r < 3; ++r)
+    plot.PLOTTEXT(x, rows_y[r] * W, h, 0.0f,
+                  format_layout("(3F7.4)", s.PLOTMAT[r], s.PLOTMAT[r + 3], s.PLOTMAT[r + 6]));
+  plot.PLOTTEXT(x, 0.65f * W, h, 0.0f, "Contours are drawn at");
+}
+
+// The levels that occur in the section, three to a line, each in the colour
+// of its contour lines; then the factor that turns them into true density.
+void level_list(Plotter& plot, const ViewerSettings& s, int ncont, float scale, const SectionGrid& grid, float W) {
+  const float h = 0.012f * W;
+  int line = 0, column = 0;
+  bool any = false;
+  for (int n = 1; n <= ncont; ++n) {
+    const float v = s.CONVAL[n - 1];
+    if (!(grid.lowest <= v && v <= grid.highest)) continue;
+    any = true;
+    plot.PLOTPEN(1, 0, n);
+    plot.PLOTTEXT((1.02f + 0.084f * column) * W, (0.62f - 0.03f * line) * W, h, 0.0f, format_layout("(F7.2)", v));
+    if (++column == 3) column = 0, ++line;
+  }
+  // The scale goes one line below the last line written (a full last line
+  // has already moved the line on).
+  const int scale_line = !any ? 0 : column == 0 ? line : line + 1;
+  plot.PLOTPEN(1, 0, 1);
+  const float factor = scale != 0.0f ? 1.0f / scale : 0.0f;
+  plot.PLOTTEXT(1.02f * W, (0.62f - 0.03f * scale_line) * W, h, 0.0f, format_layout("(A,1G8.1)", "Times ", factor));
+}
+
+// Shown on the screen only: a hardcopy has no cursor.
+void cursor_help(Plotter& plot, float W) {
+  const float x = 1.02f * W, h = 0.012f * W;
+  plot.PLOTPEN(1, 0, 1);
+  plot.RECOFF();
+  plot.PLOTTEXT(x, 0.15f * W, h, 0.0f, "Mouse (keyboard) commands");
+  plot.PLOTTEXT(x, 0.13f * W, h, 0.0f, " (C)     - Set new map center");
+  plot.PLOTTEXT(x, 0.11f * W, h, 0.0f, "Left(H)  - Give density");
+  plot.PLOTTEXT(x, 0.09f * W, h, 0.0f, "Right(W) - Give crystal coords.");
+  plot.PLOTTEXT(x, 0.07f * W, h, 0.0f, "Both(X)  - Exit cursor mode");
+  plot.RECON();
+}
+
+}  // namespace
+}  // namespace impl
+
+void ATOMLABEL(Plotter& plot, RecordStore& store, int exp_unit, int PHASENO, const SymmetryOps& ops,
+               const Vec3f& CENTER, float HEIGHT, float HALFSIZE, float LABTHK, const Mat3f& PLOTMAT, int K,
+               float step, float W, std::ostream& console) {
+  plot.PLOTPEN(1, 0, 1);
+  // Crystal displacements from the centre into plot coordinates (angstrom).
+  Mat3 to_plot{};
+  MATINV(PLOTMAT, to_plot, console);
+
+  const int natom = impl::atom_count(store, exp_unit, PHASENO, console);
+  int serial = 0;
+  std::string data(68, ' ');
+  for (int found = 0; found < natom; ++found) {
+    // Serial numbers need not be consecutive: skip over the missing ones.
+    std::string key;
+    do {
+      ++serial;
+      if (serial > impl::kMaxSerial) return;
+      key = atom_key(PHASENO, 1, serial);
+    } while (store.READEXP(exp_unit, std::string_view(key), data) != 0);
+
+    Vec3f xyz{};
+    std::string name(8, ' ');
+    if (!read_layout(data, "(10X,3F10.6,10X,A)", xyz, name)) RECERR(key, console);
+    const std::string label = " " + name;
+
+    for (const EquivImage& image : EQUIVPOS(xyz, ops)) {
+      if (!image.distinct) continue;
+      // The equivalent nearest the section may lie in a neighbouring cell.
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dz = -1; dz <= 1; ++dz) {
+            const Vec3f shift{static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(dz)};
+            Vec3f rel{};
+            for (int i = 0; i < 3; ++i) rel[i] = image.xyz[i] + shift[i] - CENTER[i];
+            const Vec3f p = impl::mat_vec(to_plot, rel);
+            const float d = p[2] - HEIGHT;
+            if (!(std::fabs(p[0]) <= HALFSIZE && std::fabs(p[1]) <= HALFSIZE && std::fabs(d) <= LABTHK)) continue;
+            const float X = p[0] / step + static_cast<float>(K);
+            const float Y = p[1] / step + static_cast<float>(K);
+            // A plus on or above the section, a diamond below it; the farther
+            // from the section, the smaller.
+            const float ad = std::fabs(d);
+            const float f = ad <= 0.3333f ? 0.02f : ad <= 1.0f ? 0.012f : 0.007f;
+            plot.SETMARK(d >= 0.0f ? 2 : 5, W * f);
+            plot.PLOTMARK(X, Y);
+            plot.SETMARK(0, W * f);
+            plot.PLOTMARK(X, Y);
+            plot.PLOTTEXT(X, Y, 0.02f * W, 0.0f, label);
+          }
+    }
+  }
+}
+
+void section_plot(Plotter& plot, RecordStore& store, int exp_unit, const MapFacts& facts, ViewerSettings& s,
+                  const MapStore& map, const SymmetryOps& ops, MapSampler& sampler, std::ostream& console,
+                  const CursorReader& cursor) {
+  SectionGrid grid;
+  if (!fill_section_grid(s, map, ops, sampler, grid, console)) return;
+  const int K = grid.K;
+  const int Np = grid.Np;
+  const float step = grid.step;
+  const float W = static_cast<float>(Np - 1);
+
+  plot.PLOTOPEN();
+  plot.PLOTWINDOW(0.0f, 1.45f * W, -0.05f * W, 1.01f * W);
+
+  plot.PLOTPEN(1, 1, 1);
+  plot.PLOTMOVE(0.0f, 0.0f);
+  plot.PLOTDRAW(W, 0.0f);
+  plot.PLOTDRAW(W, W);
+  plot.PLOTDRAW(0.0f, W);
+  plot.PLOTDRAW(0.0f, 0.0f);
+  plot.PLOTSTROKE();
+
+  const std::string_view title1 = facts.title1, title2 = facts.title2;
+  plot.PLOTPEN(1, 1, 1);
+  plot.PLOTTEXT(0.0f, -0.024f * W, 0.018f * W, 0.0f, title1.substr(0, std::min<std::size_t>(55, title1.size())));
+  plot.PLOTPEN(1, 1, 1);
+  plot.PLOTTEXT(0.0f, -0.048f * W, 0.018f * W, 0.0f, title2.substr(0, std::min<std::size_t>(55, title2.size())));
+
+  const int ncont = std::clamp(s.NCONT, 0, static_cast<int>(s.CONVAL.size()));
+  impl::settings_block(plot, s, W);
+  impl::level_list(plot, s, ncont, facts.scale, grid, W);
+
+  if (ncont > 0) {
+    impl::PlotterPrimitives primitives(plot);
+    ContourPen pen(primitives);
+    std::vector<std::uint32_t> marks;
+    CONTRACE(grid.values, Np, Np, Np, std::span<const float>(s.CONVAL.data(), ncont), ncont, 2.0f * map.RHOMAX,
+             marks, pen);
+  }
+
+  if (s.LABTHK != 0.0f)
+    ATOMLABEL(plot, store, exp_unit, facts.PHASENO, ops, s.CENTER, s.HEIGHT, s.HALFSIZE, s.LABTHK, s.PLOTMAT, K,
+              step, W, console);
+
+  impl::cursor_help(plot, W);
+
+  // Every answer refers to the plotted section: a chosen centre takes effect
+  // only after the plot is closed.
+  bool new_center = false;
+  Vec3f chosen = s.CENTER;
+  float cx = 0.5f * W, cy = 0.5f * W;
+  char key = ' ';
+  do {
+    if (cursor) {
+      cursor(cx, cy, key);
+    } else {
+      plot.CURSORREAD(cx, cy, key);
+    }
+    if (key != 'C' && key != 'H' && key != 'W') continue;
+    const Vec3f p{(cx - static_cast<float>(K)) * step, (cy - static_cast<float>(K)) * step, s.HEIGHT};
+    const Vec3f m = impl::mat_vec(s.PLOTMAT, p);
+    Vec3f q{};
+    for (int i = 0; i < 3; ++i) q[i] = s.CENTER[i] + m[i];
+    if (key == 'W') {
+      plot.PLOTTEXT(cx, cy, 0.013f * W, 0.0f, format_layout("(3F6.3)", q));
+    } else if (key == 'H') {
+      // A point with no stored equivalent shows 0.000.
+      float rho = 0.0f;
+      if (sampler.SAMPLEMAP(map, ops, q, rho) != 0) rho = 0.0f;
+      plot.PLOTTEXT(cx - 0.091f * W, cy, 0.013f * W, 0.0f, format_layout("(F7.3)", rho));
+    } else {
+      chosen = q;
+      new_center = true;
+    }
+    plot.SETMARK(2, 0.01f * W);
+    plot.PLOTMARK(cx, cy);
+    plot.SETMARK(0, 0.01f * W);
+    plot.PLOTMARK(cx, cy);
+  } while (key != 'X');
+
+  plot.PLOTCLOSE();
+  if (new_center) {
+    s.CENTER = chosen;
+    write_line(console, "(' New map center: ',3F7.3)", s.CENTER);
+  }
+}
+
+}  // namespace vesk

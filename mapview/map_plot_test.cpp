@@ -1,0 +1,492 @@
+// Tests of the section plot, read back from its PostScript hardcopy: settings, levels, atom labels, cursor.
+#include "mapview/map_plot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/run_stop.hpp"
+#include "experiment/test_support.hpp"
+
+namespace vesk {
+namespace {
+
+using Records = std::vector<std::pair<std::string, std::string>>;
+
+// --- What the hardcopy shows ---
+
+struct PsText {
+  int x, y, size;
+  std::string text;
+  std::string colour;  // the last "r g b" set before it ("" when none)
+};
+struct PsPoint {
+  int x, y;
+};
+using PsPath = std::vector<PsPoint>;
+
+// The drawing of one PostScript page as the recording wrote it: texts at the
+// current point, line paths (from a move to a stroke or the next move) and dots.
+struct Drawing {
+  std::vector<PsText> texts;
+  std::vector<PsPath> paths;
+  std::vector<PsPoint> dots;
+  std::vector<std::string> lines;
+
+  const PsText* text(const std::string& t) const {
+    for (const PsText& x : texts)
+      if (x.text == t) return &x;
+    return nullptr;
+  }
+  int count_text(const std::string& t) const {
+    int n = 0;
+    for (const PsText& x : texts) n += x.text == t;
+    return n;
+  }
+};
+
+Drawing read_page(const std::filesystem::path& file) {
+  Drawing d;
+  std::ifstream in(file);
+  bool page = false;
+  PsPath path;
+  PsPoint at{0, 0};
+  int size = 0;
+  std::string colour;
+  auto finish = [&] {
+    if (path.size() >= 2) d.paths.push_back(path);
+    path = {at};
+  };
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("%%Page:", 0) == 0) page = true;
+    if (!page) continue;
+    d.lines.push_back(line);
+    int x = 0, y = 0;
+    char tail[8] = "";
+    if (line.size() > 4 && line.compare(line.size() - 3, 3, ") s") == 0 && line[0] == '(') {
+      std::string t;
+      for (std::size_t i = 1; i + 3 < line.size(); ++i) {
+        if (line[i] == '\\') ++i;
+        t += line[i];
+      }
+      d.texts.push_back({at.x, at.y, size, t, colour});
+    } else if (std::sscanf(line.c_str(), "n %d %d %1s", &x, &y, tail) == 3 && std::string(tail) == "m") {
+      at = {x, y};
+      finish();
+    } else if (std::sscanf(line.c_str(), "%d %d %1s", &x, &y, tail) == 3 && std::string(tail) == "l") {
+      at = {x, y};
+      path.push_back(at);
+    } else if (line == "st") {
+      finish();
+    } else if (line == " 1 1 rlineto") {
+      d.dots.push_back(at);
+    } else if (std::sscanf(line.c_str(), "Cf %d sf", &x) == 1) {
+      size = x;
+    } else if (line.size() > 5 && line.compare(line.size() - 5, 5, " srgb") == 0) {
+      colour = line.substr(0, line.size() - 5);
+    }
+  }
+  return d;
+}
+
+// Page units of a world point of the map plot: the window is 0..1.45W by
+// -0.05W..1.01W, spread over the 3299 by 2549 page.
+struct Page {
+  float W;
+  double px(double x) const { return x * 3299.0 / (1.45 * W); }
+  double py(double y) const { return (y + 0.05 * W) * 2549.0 / (1.06 * W); }
+};
+
+// --- A run of the P command without a screen, hardcopy in PostScript ---
+
+// A P 1 map of the whole 10 A cubic cell, 20 divisions, rising along x only:
+// the stored value at x division ix is 1000 ix, the density 1000 ix / 32767.
+MapStore ramp_map() {
+  MapStore m;
+  m.RHOMIN = -1, m.RHOMAX = 1, m.RHORNG = 2;
+  m.NDIV = {20, 20, 20};
+  m.NSTART = {0, 0, 0};
+  m.NSTEP = {21, 21, 21};
+  m.MAPVAL.resize(21 * 21 * 21);
+  for (int z = 0; z < 21; ++z)
+    for (int y = 0; y < 21; ++y)
+      for (int x = 0; x < 21; ++x) m.MAPVAL[x + 21 * (y + 21 * z)] = static_cast<int16_t>(1000 * x);
+  return m;
+}
+
+struct SectionRun {
+  testing::TempDir dir;
+  UnitTable units;
+  std::istringstream keyboard;
+  std::ostringstream console;
+  Dialogue dialogue{keyboard, console, units};
+  Plotter plot{dialogue, units, ScreenDevices{"/null", "/null"}};
+  RecordStore store{units, console};
+  MapStore map = ramp_map();
+  SymmetryOps ops;
+  MapSampler sampler;
+  ViewerSettings s;
+  MapFacts facts;
+
+  // Screen option Z: every plot goes to T.PS without a question.
+  explicit SectionRun(const Records& records = {{"CRS1   NATOM", "    0"}}, char hardcopy = 'B') {
+    keyboard.str(std::string("Z\n") + hardcopy + "\n");
+    testing::write_exp("T.EXP", records);
+    EXPECT_TRUE(store.open_file(11, "T.EXP", false));
+    plot.SCREENOPT("T");
+    // 1 A is 0.1 of the cell edge along every plot axis; K = 10, W = 20.
+    s.PLOTMAT = {0.1f, 0, 0, 0, 0.1f, 0, 0, 0, 0.1f};
+    s.CENTER = {0.5f, 0.5f, 0.5f};
+    s.HALFSIZE = 5.0f;
+    s.GRIDSTEP = 0.5f;
+    s.NCONT = 1;
+    s.CONVAL[0] = 5.0f;  // above the map: no contour lines
+  }
+  void run(const CursorReader& cursor = {}) {
+    section_plot(plot, store, 11, facts, s, map, ops, sampler, console, cursor);
+  }
+  Drawing page() const { return read_page(dir.path() / "T.PS"); }
+};
+
+#define EXPECT_AT(item, px_, py_)        \
+  do {                                   \
+    EXPECT_NEAR((item).x, (px_), 1.01);  \
+    EXPECT_NEAR((item).y, (py_), 1.01);  \
+  } while (0)
+
+// --- Frame, titles and settings block ---
+
+TEST(SectionPlot, FrameTitlesAndSettingsBlock) {
+  SectionRun r;
+  r.s.CENTER = {0.125f, 0.25f, 0.5f};
+  r.s.HEIGHT = 0.0f;
+  // Rows of the matrix are the a, b, c components: an asymmetric matrix
+  // shows whether rows and columns are exchanged.
+  r.s.PLOTMAT = {0.1f, 0, 0, 0.02f, 0.1f, 0, 0, 0, 0.1f};
+  r.facts.scale = 0.1f;
+  r.facts.title1 = "Benzene at 150 K, observed Fourier map with extra words beyond fifty-five cha";
+  r.facts.title1.resize(66, ' ');
+  r.facts.title2 = std::string(66, ' ');
+  r.facts.title2.replace(0, 9, "Fobs map ");
+  r.run();
+  ASSERT_TRUE(std::filesystem::exists(r.dir.path() / "T.PS"));
+  const Drawing d = r.page();
+  const Page p{20.0f};
+
+  struct Expected {
+    std::string text;
+    double x, y;  // multiples of W
+  };
+  const std::vector<Expected> block = {
+      {r.facts.title1.substr(0, 55), 0.0, -0.024},
+      {r.facts.title2.substr(0, 55), 0.0, -0.048},
+      {"Center of reference", 1.02, 0.95},
+      {"  0.125  0.250  0.500", 1.02, 0.92},
+      {"Height above center", 1.02, 0.89},
+      {"    0.000 A", 1.02, 0.86},
+      {"Map size  10.000 A", 1.02, 0.83},
+      {"Orientation matrix", 1.02, 0.80},
+      {"    U      V     UXV", 1.02, 0.77},
+      {" 0.1000 0.0200 0.0000", 1.02, 0.74},
+      {" 0.0000 0.1000 0.0000", 1.02, 0.71},
+      {" 0.0000 0.0000 0.1000", 1.02, 0.68},
+      {"Contours are drawn at", 1.02, 0.65},
+      // No level lies in the section: the scale takes the first list line.
+      {"Times  0.1E+02", 1.02, 0.62},
+  };
+  for (const Expected& e : block) {
+    SCOPED_TRACE(e.text);
+    const PsText* t = d.text(e.text);
+    ASSERT_NE(t, nullptr);
+    EXPECT_AT(*t, p.px(e.x * 20), p.py(e.y * 20));
+    // Titles are 0.018 W high, the block 0.012 W: size = h * 5530 / (1.45 W).
+    EXPECT_EQ(t->size, e.y < 0 ? 69 : 46);
+  }
+  EXPECT_EQ(d.texts.size(), block.size());
+
+  // The frame: one thick path round the map square, drawn first.
+  ASSERT_FALSE(d.paths.empty());
+  const PsPath& frame = d.paths.front();
+  ASSERT_EQ(frame.size(), 5u);
+  const double x0 = p.px(0), x1 = p.px(20), y0 = p.py(0), y1 = p.py(20);
+  const double corners[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+  for (int k = 0; k < 5; ++k) EXPECT_AT(frame[k], corners[k][0], corners[k][1]);
+  EXPECT_NE(std::find(d.lines.begin(), d.lines.end(), "6 slw"), d.lines.end());
+}
+
+// --- The level list ---
+
+struct LevelCase {
+  const char* name;
+  // Levels as offsets: b below the section's lowest value, a above its
+  // highest, or a fraction of the way from lowest to highest.
+  std::vector<std::string> levels;
+  std::vector<int> listed;  // level numbers expected in the list, in order
+  double scale_y;           // multiple of W
+};
+
+class LevelList : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(LevelList, LevelsInTheSectionThreeToALine) {
+  const LevelCase& c = GetParam();
+  SectionRun r({{"CRS1   NATOM", "    0"}}, 'D');  // colour PostScript records the pen colours
+  SectionGrid grid;
+  MapSampler sampler;
+  std::ostringstream ignored;
+  ASSERT_TRUE(fill_section_grid(r.s, r.map, r.ops, sampler, grid, ignored));
+  ASSERT_LT(grid.lowest + 0.1f, grid.highest);
+  r.s.NCONT = static_cast<int>(c.levels.size());
+  for (std::size_t n = 0; n < c.levels.size(); ++n) {
+    const std::string& l = c.levels[n];
+    r.s.CONVAL[n] = l[0] == 'b'   ? grid.lowest - 1.0f - n
+                    : l[0] == 'a' ? grid.highest + 1.0f + n
+                                  : grid.lowest + std::stof(l) * (grid.highest - grid.lowest);
+  }
+  r.run();
+  const Drawing d = r.page();
+  const Page p{20.0f};
+  // Pen colours 1 to 5 as the colour PostScript records them.
+  const char* rgb[6] = {"", " 0.0 0.0 0.0", " 1.0 0.0 0.0", " 0.0 0.0 1.0", " 0.0 1.0 0.0", " 0.8 0.4 0.0"};
+  for (std::size_t k = 0; k < c.listed.size(); ++k) {
+    const int n = c.listed[k];
+    char value[16];
+    std::snprintf(value, sizeof value, "%7.2f", r.s.CONVAL[n - 1]);
+    SCOPED_TRACE(value);
+    const PsText* t = d.text(value);
+    ASSERT_NE(t, nullptr);
+    EXPECT_AT(*t, p.px((1.02 + 0.084 * (k % 3)) * 20), p.py((0.62 - 0.03 * (k / 3)) * 20));
+    EXPECT_EQ(t->colour, rgb[n]);
+  }
+  // Nothing else between the block and the scale line.
+  // Scale factor 1: G8.1 takes its fixed form.
+  const PsText* scale = d.text("Times   1.    ");
+  ASSERT_NE(scale, nullptr);
+  EXPECT_AT(*scale, p.px(1.02 * 20), p.py(c.scale_y * 20));
+  EXPECT_EQ(scale->colour, rgb[1]);
+  EXPECT_EQ(d.texts.size(), 14 + c.listed.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SectionPlot, LevelList,
+    ::testing::Values(LevelCase{"NoneInTheSection", {"a", "a", "a"}, {}, 0.62},
+                      LevelCase{"SecondAndThirdOfFive", {"b", "0.3", "0.6", "a", "a"}, {2, 3}, 0.59},
+                      LevelCase{"ThreeFillOneLine", {"0.2", "0.4", "0.6", "a"}, {1, 2, 3}, 0.59},
+                      LevelCase{"FourNeedTwoLines", {"b", "0.2", "0.4", "0.6", "0.8"}, {2, 3, 4, 5}, 0.56}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+
+// --- Atom labels ---
+
+struct Mark {
+  char kind;  // '+' plus sign, 'D' diamond
+  float f;    // size as a fraction of W
+  float X, Y; // plot position in world units
+};
+
+struct LabelCase {
+  const char* name;
+  Vec3f atom;
+  Vec3f center;
+  float halfsize;
+  float labthk;
+  bool centric;
+  std::vector<Mark> marks;
+};
+
+// The marker drawn round a dot: a plus (a horizontal and a vertical bar
+// centred there) or a diamond (one closed path of five points); its width in
+// page units.
+std::optional<std::pair<char, int>> marker_at(const Drawing& d, PsPoint at) {
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 2.0; };
+  std::optional<int> bar_h, bar_v;
+  for (const PsPath& path : d.paths) {
+    int xmin = path[0].x, xmax = xmin, ymin = path[0].y, ymax = ymin;
+    for (const PsPoint& q : path) {
+      xmin = std::min(xmin, q.x), xmax = std::max(xmax, q.x);
+      ymin = std::min(ymin, q.y), ymax = std::max(ymax, q.y);
+    }
+    if (!near((xmin + xmax) / 2.0, at.x) || !near((ymin + ymax) / 2.0, at.y)) continue;
+    if (path.size() == 5) return std::make_pair('D', xmax - xmin);
+    if (path.size() == 2 && ymin == ymax) bar_h = xmax - xmin;
+    if (path.size() == 2 && xmin == xmax) bar_v = ymax - ymin;
+  }
+  if (bar_h && bar_v) return std::make_pair('+', *bar_h);
+  return std::nullopt;
+}
+
+class AtomLabels : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(AtomLabels, MarkerKindSizeAndLabelByDistance) {
+  const LabelCase& c = GetParam();
+  char data[80];
+  std::snprintf(data, sizeof data, "  %-8s%10.6f%10.6f%10.6f%10.6f%-8s%4d    ", "C", c.atom[0], c.atom[1], c.atom[2],
+                1.0, "C1", 1);
+  SectionRun r({{"CRS1   NATOM", "    1"}, {"CRS1  AT  1A", data}});
+  r.ops.ICENTR = c.centric ? 1 : 0;
+  r.s.CENTER = c.center;
+  r.s.HALFSIZE = c.halfsize;
+  r.s.LABTHK = c.labthk;
+  r.run();
+  const Drawing d = r.page();
+  const float W = 2.0f * std::round(c.halfsize / 0.5f);
+  const Page p{W};
+
+  EXPECT_EQ(d.dots.size(), c.marks.size());
+  EXPECT_EQ(d.count_text(" C1      "), static_cast<int>(c.marks.size()));
+  for (const Mark& m : c.marks) {
+    const PsPoint at{static_cast<int>(p.px(m.X)), static_cast<int>(p.py(m.Y))};
+    SCOPED_TRACE(::testing::Message() << "mark at " << m.X << ", " << m.Y);
+    const auto dot = std::find_if(d.dots.begin(), d.dots.end(), [&](const PsPoint& q) {
+      return std::abs(q.x - at.x) <= 1 && std::abs(q.y - at.y) <= 1;
+    });
+    ASSERT_NE(dot, d.dots.end());
+    const auto shape = marker_at(d, *dot);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->first, m.kind);
+    EXPECT_NEAR(shape->second, p.px(m.f * W), 1.5);
+    bool labelled = false;
+    for (const PsText& t : d.texts)
+      labelled |= t.text == " C1      " && t.x == dot->x && t.y == dot->y && t.size == 76;
+    EXPECT_TRUE(labelled);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SectionPlot, AtomLabels,
+    ::testing::Values(
+        LabelCase{"InTheSectionLargePlus", {0.6f, 0.55f, 0.5f}, {0.5f, 0.5f, 0.5f}, 5, 2, false, {{'+', 0.02f, 12, 11}}},
+        LabelCase{"HalfBelowMediumDiamond", {0.4f, 0.5f, 0.45f}, {0.5f, 0.5f, 0.5f}, 5, 2, false,
+                  {{'D', 0.012f, 8, 10}}},
+        LabelCase{"OneAndAHalfAboveSmallPlus", {0.5f, 0.3f, 0.65f}, {0.5f, 0.5f, 0.5f}, 5, 2, false,
+                  {{'+', 0.007f, 10, 6}}},
+        LabelCase{"BeyondTheThickness", {0.5f, 0.5f, 0.75f}, {0.5f, 0.5f, 0.5f}, 5, 2, false, {}},
+        LabelCase{"ZeroThicknessLabelsNothing", {0.6f, 0.55f, 0.5f}, {0.5f, 0.5f, 0.5f}, 5, 0, false, {}},
+        LabelCase{"NegativeThicknessLabelsNothing", {0.6f, 0.55f, 0.5f}, {0.5f, 0.5f, 0.5f}, 5, -1, false, {}},
+        LabelCase{"OutsideTheMapSquare", {0.9f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, 3, 2, false, {}},
+        // 0.98 - 1 - 0.02 = -0.04 of the cell: 0.4 A left of the centre.
+        LabelCase{"FoundThroughTheShiftMinusOne", {0.98f, 0.5f, 0.5f}, {0.02f, 0.5f, 0.5f}, 5, 2, false,
+                  {{'+', 0.02f, 9.2f, 10}}},
+        LabelCase{"CentricEquivalentIsLabelledToo", {0.6f, 0.55f, 0.5f}, {0.5f, 0.5f, 0.5f}, 5, 2, true,
+                  {{'+', 0.02f, 12, 11}, {'+', 0.02f, 8, 9}}}),
+    [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+
+TEST(SectionPlot, AtomSerialsNeedNotBeConsecutive) {
+  auto rec = [](float x, const char* name) {
+    char data[80];
+    std::snprintf(data, sizeof data, "  %-8s%10.6f%10.6f%10.6f%10.6f%-8s%4d    ", "C", x, 0.5, 0.5, 1.0, name, 1);
+    return std::string(data);
+  };
+  // Four atoms announced, three present (the last serial possible among
+  // them): the walk stops at serial 999.
+  SectionRun r({{"CRS1   NATOM", "    4"},
+                {"CRS1  AT  2A", rec(0.3f, "A2")},
+                {"CRS1  AT 17A", rec(0.4f, "A17")},
+                {"CRS1  AT999A", rec(0.6f, "A999")}});
+  r.s.LABTHK = 1;
+  r.run();
+  const Drawing d = r.page();
+  for (const char* label : {" A2      ", " A17     ", " A999    "}) EXPECT_EQ(d.count_text(label), 1) << label;
+}
+
+TEST(SectionPlot, UnreadableAtomRecordStopsTheRun) {
+  SectionRun r({{"CRS1   NATOM", "    1"}, {"CRS1  AT  1A", "  C          0.5x      0.5       0.5       1.0      C1"}});
+  r.s.LABTHK = 1;
+  EXPECT_THROW(r.run(), RunStop);
+  EXPECT_NE(r.console.str().find(" ISAM record with KEY = \"CRS1  AT  1A\" has problems."), std::string::npos);
+}
+
+// --- The cursor ---
+
+struct Key {
+  char key;
+  float x, y;
+};
+
+// Plays the user: hands out the keys in turn; X when they run out.
+CursorReader keys(std::vector<Key> script, int& reads) {
+  return [script = std::move(script), &reads](float& x, float& y, char& key) {
+    const std::size_t n = static_cast<std::size_t>(reads++);
+    if (n >= script.size()) {
+      key = 'X';
+      return;
+    }
+    x = script[n].x, y = script[n].y, key = script[n].key;
+  };
+}
+
+TEST(SectionPlot, CursorGivesDensityCoordinatesAndNewCenter) {
+  SectionRun r;
+  r.s.HEIGHT = 1.0f;  // the cursor points lie 1 A above the centre: z = 0.6
+  int reads = 0;
+  // C twice: the second choice wins. Q is ignored and leaves no mark.
+  r.run(keys({{'C', 12, 12}, {'H', 14, 10}, {'W', 6, 8}, {'Q', 1, 1}, {'C', 8, 6}, {'X', 0, 0}}, reads));
+  EXPECT_EQ(reads, 6);
+
+  const std::string out = r.console.str();
+  const std::string line = " New map center:   0.400  0.300  0.600\n";
+  ASSERT_NE(out.find(line), std::string::npos) << out;
+  EXPECT_EQ(out.find("New map center"), out.rfind("New map center"));
+  EXPECT_NEAR(r.s.CENTER[0], 0.4f, 1e-6f);
+  EXPECT_NEAR(r.s.CENTER[1], 0.3f, 1e-6f);
+  EXPECT_NEAR(r.s.CENTER[2], 0.6f, 1e-6f);
+
+  const Drawing d = r.page();
+  const Page p{20.0f};
+  // H: density 14000/32767 at x = 0.7, written to end near the cursor.
+  const PsText* rho = d.text("  0.427");
+  ASSERT_NE(rho, nullptr);
+  EXPECT_AT(*rho, p.px(14 - 0.091 * 20), p.py(10));
+  const PsText* xyz = d.text(" 0.300 0.400 0.600");
+  ASSERT_NE(xyz, nullptr);
+  EXPECT_AT(*xyz, p.px(6), p.py(8));
+  EXPECT_EQ(rho->size, 50);  // 0.013 W high
+  // A small plus and a dot at every C, H and W, none at the ignored key.
+  ASSERT_EQ(d.dots.size(), 4u);
+  for (const Key& k : {Key{'C', 12, 12}, Key{'H', 14, 10}, Key{'W', 6, 8}, Key{'C', 8, 6}}) {
+    SCOPED_TRACE(k.key);
+    const PsPoint at{static_cast<int>(p.px(k.x)), static_cast<int>(p.py(k.y))};
+    const auto shape = marker_at(d, at);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->first, '+');
+    EXPECT_NEAR(shape->second, p.px(0.01 * 20), 1.5);
+  }
+  // The cursor help is for the screen only.
+  for (const char* help : {"Mouse (keyboard) commands", " (C)     - Set new map center", "Left(H)  - Give density",
+                           "Right(W) - Give crystal coords.", "Both(X)  - Exit cursor mode"})
+    EXPECT_EQ(d.text(help), nullptr) << help;
+  EXPECT_EQ(d.lines.back(), "showpage");
+}
+
+TEST(SectionPlot, OnlyXKeepsTheCenter) {
+  SectionRun r;
+  r.run();  // no screen: the cursor gives X at once
+  EXPECT_EQ(r.s.CENTER, (Vec3f{0.5f, 0.5f, 0.5f}));
+  EXPECT_EQ(r.console.str().find("New map center"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(r.dir.path() / "T.PS"));
+  EXPECT_FALSE(std::filesystem::exists(r.dir.path() / "PLOTFL.TMP"));
+}
+
+TEST(SectionPlot, TooManyGridPointsOpensNoPlot) {
+  SectionRun r;
+  r.s.HALFSIZE = 21.3f;
+  r.s.GRIDSTEP = 0.3f;
+  int reads = 0;
+  r.run(keys({}, reads));
+  EXPECT_EQ(reads, 0);
+  EXPECT_NE(r.console.str().find(" **** Too many grid points - increase grid size or reduce map scale ***"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(r.dir.path() / "T.PS"));
+  EXPECT_FALSE(std::filesystem::exists(r.dir.path() / "PLOTFL.TMP"));
+  EXPECT_FALSE(r.plot.recording_active());
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,305 @@
+// RHOVIEW's P command in a real screen window: the plot, and density, coordinates and a new centre read at the cursor.
+//
+// Runs the built program on the example experiment (tools/make_example.py)
+// and plays the user with xdotool. Needs an X display (tools/with-xvfb.sh
+// provides one), xdotool, ImageMagick and the Python that makes the example;
+// skipped without them.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plot/plot_test_support.hpp"
+
+extern char** environ;
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The program under test: typed answers through a pipe, console into a file.
+class Program {
+ public:
+  Program(const std::string& exe, const std::vector<std::string>& args, const fs::path& console) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[0], 0);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    posix_spawn_file_actions_addclose(&fa, fds[1]);
+    posix_spawn_file_actions_addopen(&fa, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[0]);
+    typing_ = fds[1];
+  }
+  // A program still running at the end of the test is killed.
+  ~Program() {
+    end_typing();
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+
+  void type(const std::string& text) {
+    if (typing_ >= 0 && write(typing_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) end_typing();
+  }
+  void end_typing() {
+    if (typing_ >= 0) close(typing_);
+    typing_ = -1;
+  }
+
+  // Waits for the end of the run; false when it does not come in time.
+  bool wait_exit(std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return exited_ = true;
+      pause_ms(50);
+    }
+    return false;
+  }
+
+  // The program sleeps waiting for the window (a key at the cursor) when it
+  // sits in poll or select without using the processor, several looks in a
+  // row: the short waits for the X server while drawing do not last.
+  bool waits_for_window() const {
+    long last_ticks = -1;
+    for (int look = 0; look < 4; ++look) {
+      if (look > 0) pause_ms(100);
+      const long ticks = cpu_ticks();
+      if (!in_event_wait() || ticks < 0 || (last_ticks >= 0 && ticks != last_ticks)) return false;
+      last_ticks = ticks;
+    }
+    return true;
+  }
+
+ private:
+  bool in_event_wait() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    long nr = -1;
+    if (!(in >> nr)) return false;
+    const std::vector<long> waits = {
+#ifdef SYS_poll
+        SYS_poll,
+#endif
+#ifdef SYS_select
+        SYS_select,
+#endif
+        SYS_ppoll, SYS_pselect6};
+    return std::find(waits.begin(), waits.end(), nr) != waits.end();
+  }
+  long cpu_ticks() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close_paren = stat.rfind(')');
+    if (close_paren == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close_paren + 2));
+    std::string f;
+    long utime = 0, stime = 0;
+    // Fields 3 to 13 come before utime (14) and stime (15).
+    for (int k = 3; k <= 13; ++k) fields >> f;
+    if (!(fields >> utime >> stime)) return -1;
+    return utime + stime;
+  }
+
+  pid_t pid_ = 0;
+  int typing_ = -1;
+  bool exited_ = false;
+};
+
+std::string shell_output(const std::string& command, const fs::path& log) {
+  test::run_command(command, log);
+  std::string s = test::file_text(log);
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+bool wait_for(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    if (done()) return true;
+    pause_ms(100);
+  }
+  return false;
+}
+
+// World coordinates of the map plot and pixels of its window. The plot keeps
+// equal scales on both axes inside the drawing surface, which the window
+// surrounds with a margin of 20 pixels.
+struct WindowMap {
+  float W;
+  double scale = 0, left = 0, top = 0;
+  WindowMap(float w, int width, int height) : W(w) {
+    const double sw = width - 40.0, sh = height - 40.0;
+    scale = std::min(sw / (1.45 * W), sh / (1.06 * W));
+    left = 20.0 + (sw - scale * 1.45 * W) / 2.0;
+    top = 20.0 + (sh - scale * 1.06 * W) / 2.0;
+  }
+  int px(double x) const { return static_cast<int>(std::lround(left + x * W * scale)); }
+  int py(double y) const { return static_cast<int>(std::lround(top + (1.01 - y) * W * scale)); }
+  // World coordinates, in units of W, of a pixel.
+  double wx(int p) const { return (p - left) / scale / W; }
+  double wy(int p) const { return 1.01 - (p - top) / scale / W; }
+};
+
+// Pixels that are not background (white) in a box given in units of W.
+int ink(const test::GreyImage& g, const WindowMap& m, double x0, double x1, double y0, double y1) {
+  int n = 0;
+  for (int y = std::max(0, m.py(y1)); y <= std::min(g.height - 1, m.py(y0)); ++y)
+    for (int x = std::max(0, m.px(x0)); x <= std::min(g.width - 1, m.px(x1)); ++x) n += g.at(x, y) < 230;
+  return n;
+}
+
+int differing(const test::GreyImage& a, const test::GreyImage& b) {
+  if (a.width != b.width || a.height != b.height) return a.width * a.height;
+  int n = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+  return n;
+}
+
+// The cell edges a and b of the example's phase, from its "ABC" record.
+std::optional<std::pair<float, float>> cell_ab(const fs::path& exp) {
+  std::ifstream in(exp, std::ios::binary);
+  std::string record(82, ' ');
+  while (in.read(record.data(), 82)) {
+    if (record.compare(0, 12, "CRS1  ABC   ") != 0) continue;
+    float a = 0, b = 0;
+    if (std::sscanf(record.substr(12, 20).c_str(), "%10f%10f", &a, &b) == 2) return std::make_pair(a, b);
+  }
+  return std::nullopt;
+}
+
+TEST(RhoviewWindow, PlotsTheSectionAndReadsTheCursor) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  for (const char* tool : {"xdotool", "import", "convert", "timeout"})
+    if (!test::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
+  const std::string rhoview = std::string(VESK_BINARY_DIR) + "/rhoview";
+  if (!fs::exists(rhoview)) GTEST_SKIP() << rhoview << " is not built";
+  test::ScratchDir dir;
+  if (test::run_command("/usr/bin/python3 -c 'import gemmi, numpy'", dir.path() / "python.log") != 0)
+    GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is needed for the example experiment";
+  ASSERT_EQ(test::run_command("/usr/bin/python3 '" VESK_SOURCE_DIR "/tools/make_example.py' '" + dir.path().string() +
+                                  "'",
+                              dir.path() / "example.log"),
+            0)
+      << test::file_text(dir.path() / "example.log");
+  const auto ab = cell_ab(dir.path() / "BENZENE.EXP");
+  ASSERT_TRUE(ab);
+
+  test::DisplayLock turn;
+  const fs::path console = dir.path() / "console.txt";
+  Program run(rhoview, {"BENZENE"}, console);
+  ASSERT_TRUE(run.started());
+  // Screen option A (black on white), no hardcopy, the observed map, atoms
+  // within 1 A labelled, and the plot.
+  run.type("A\nN\nFOBS\nD 1.0\nP\n");
+
+  const fs::path log = dir.path() / "xdotool.log";
+  const std::string window =
+      shell_output("timeout 30 xdotool search --sync --onlyvisible --name '^giza$' | head -1", log);
+  ASSERT_FALSE(window.empty()) << "no plot window\n" << test::file_text(console);
+  ASSERT_TRUE(wait_for(std::chrono::seconds(30), [&] { return run.waits_for_window(); }))
+      << "the program never waited at the cursor\n" << test::file_text(console);
+
+  int shots = 0;
+  auto shot = [&]() -> std::optional<test::GreyImage> {
+    const fs::path png = dir.path() / ("shot" + std::to_string(++shots) + ".png");
+    if (test::run_command("import -window " + window + " '" + png.string() + "'", log) != 0) return std::nullopt;
+    return test::read_grey(png);
+  };
+  const std::optional<test::GreyImage> plotted = shot();
+  ASSERT_TRUE(plotted);
+  // HALFSIZE 5 A on a 0.3 A grid: K = 17, W = 34, step 5/17 A.
+  const WindowMap m(34.0f, plotted->width, plotted->height);
+  constexpr int K = 17;
+  constexpr float step = 5.0f / 17.0f;
+
+  // The frame, the contours and labels inside it, the settings block and the
+  // cursor help beside it (the help is on the screen only).
+  EXPECT_GT(ink(*plotted, m, -0.004, 0.004, 0.05, 0.95), 0.9 * (m.py(0.05) - m.py(0.95))) << "left edge of the frame";
+  EXPECT_GT(ink(*plotted, m, 0.02, 0.98, 0.02, 0.98), 2000) << "contours and atom labels";
+  EXPECT_GT(ink(*plotted, m, 1.02, 1.44, 0.60, 0.97), 500) << "settings block";
+  EXPECT_GT(ink(*plotted, m, 1.02, 1.44, 0.06, 0.16), 300) << "cursor help";
+
+  // Each key is sent once the program waits for it, and its mark awaited
+  // before the next: a key that comes too early is lost.
+  struct Press {
+    char key;
+    double x, y;  // units of W
+  };
+  const Press presses[] = {{'h', 0.62, 0.72}, {'w', 0.05, 0.70}, {'c', 0.70, 0.60}};
+  test::GreyImage before = *plotted;
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.key);
+    test::run_command("xdotool mousemove --window " + window + " " + std::to_string(m.px(p.x)) + " " +
+                          std::to_string(m.py(p.y)),
+                      log);
+    ASSERT_TRUE(wait_for(std::chrono::seconds(10), [&] { return run.waits_for_window(); }));
+    test::run_command(std::string("xdotool key ") + p.key, log);
+    std::optional<test::GreyImage> after;
+    ASSERT_TRUE(wait_for(std::chrono::seconds(10), [&] {
+      after = shot();
+      return after && differing(before, *after) > 10;
+    })) << "key "
+        << p.key << " left no mark";
+    before = *after;
+  }
+  const test::GreyImage& marked = before;
+  // The density ends near its point, the coordinates start at theirs.
+  EXPECT_GT(ink(marked, m, 0.62 - 0.091, 0.615, 0.718, 0.735) - ink(*plotted, m, 0.62 - 0.091, 0.615, 0.718, 0.735),
+            20)
+      << "density text";
+  EXPECT_GT(ink(marked, m, 0.055, 0.25, 0.698, 0.715) - ink(*plotted, m, 0.055, 0.25, 0.698, 0.715), 20)
+      << "coordinates text";
+
+  ASSERT_TRUE(wait_for(std::chrono::seconds(10), [&] { return run.waits_for_window(); }));
+  test::run_command("xdotool key x", log);
+  ASSERT_TRUE(wait_for(std::chrono::seconds(10), [&] {
+    return test::file_text(console).find(" New map center:") != std::string::npos;
+  })) << test::file_text(console);
+  run.type("Q\n");
+  run.end_typing();
+  EXPECT_TRUE(run.wait_exit(std::chrono::seconds(10)));
+
+  // The new centre is the crystal point under the C key: the section is the
+  // a-b plane through the origin, one angstrom along a is 1/a of the cell.
+  const std::string out = test::file_text(console);
+  float x = 0, y = 0, z = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + out.find(" New map center:"), " New map center: %7f%7f%7f", &x, &y, &z), 3);
+  const double cx = m.wx(m.px(0.70)) * 34.0, cy = m.wy(m.py(0.60)) * 34.0;
+  EXPECT_NEAR(x, (cx - K) * step / ab->first, 0.006);
+  EXPECT_NEAR(y, (cy - K) * step / ab->second, 0.006);
+  EXPECT_NEAR(z, 0.0f, 0.0006);
+  EXPECT_EQ(test::count_of(out, " New map center:"), 1u);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,27 @@
+// The error analysis after a pattern plot: delta/sigma against x and the normal probability plot.
+#pragma once
+#include <span>
+
+#include "console/dialogue.hpp"
+#include "patplot/histogram.hpp"
+#include "patplot/profplot.hpp"
+#include "plot/plotter.hpp"
+
+namespace vesk {
+
+// Run by the command loop right after pattern_plot: when the histogram has
+// calculated intensities asks "Do you wish to see error analysis (Y/<N>)?"
+// and on Y plots delta/sigma against the P plot's x, then the normal
+// probability plot with its fitted line. Reuses the work arrays.
+void error_analysis_question(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, CurrentHistogram& hist,
+                             const PlotOptions& options);
+
+// The normal probability plot of the n weighted delta/sigma values at the
+// front of `ploty2`: sorts them into `ploty1`, puts their expected values into
+// `ploty2`, plots them and prints the slope and intercept of the line fitted
+// over the window the user accepts. `title` is the plot title (66 characters),
+// `subtitle` the 40 characters the caption follows.
+void NPPLOT(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, const std::string& title,
+            const std::string& subtitle, int n, std::span<float> ploty1, std::span<float> ploty2);
+
+}  // namespace vesk

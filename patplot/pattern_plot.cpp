@@ -1,0 +1,72 @@
+#include "patplot/pattern_plot.hpp"
+
+#include <algorithm>
+
+namespace vesk {
+
+void pattern_plot(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, CurrentHistogram& hist,
+                  const PlotOptions& options) {
+  const HistogramHeader& h = hist.header;
+  // The loader sizes every array to NPTS; a shorter one limits the plot.
+  std::size_t n = static_cast<std::size_t>(std::max(hist.NPTS, 0));
+  n = std::min({n, hist.HX.size(), hist.HOBS.size(), hist.HCALC.size(), hist.HINC.size()});
+  hist.PLOTX.resize(std::max(hist.PLOTX.size(), n));
+  hist.PLOTY1.resize(std::max(hist.PLOTY1.size(), n));
+  hist.PLOTY2.resize(std::max(hist.PLOTY2.size(), n));
+  const std::span<const float> hx(hist.HX.data(), n), hobs(hist.HOBS.data(), n), hcalc(hist.HCALC.data(), n),
+      hinc(hist.HINC.data(), n);
+  const XRange range = PLOTPREP(h, options.DSPACE, options.NORMON, options.BKGON, hx, hobs, hcalc, hinc,
+                                std::span<float>(hist.PLOTX.data(), n), std::span<float>(hist.PLOTY1.data(), n),
+                                std::span<float>(hist.PLOTY2.data(), n));
+  profplot.pattern_range = range;
+
+  const char kind = h.xkind();
+  if (options.DSPACE) {
+    profplot.pattern_xlabel = "D-spacing, A        ";
+  } else if (kind == 'T') {
+    profplot.pattern_xlabel = "TOF, msec           ";
+  } else if (kind == 'C') {
+    profplot.pattern_xlabel = "2-Theta, deg        ";
+  } else if (kind == 'E') {
+    profplot.pattern_xlabel = "Energy, keV         ";
+  }
+  std::string ylabel;
+  if (options.NORMON) {
+    ylabel = kind == 'T' ? "Norm. count/musec.  " : "Norm. Counts        ";
+  } else {
+    ylabel = kind == 'T' ? "Counts/musec.       " : "Counts              ";
+  }
+
+  const int npts = static_cast<int>(n);
+  std::string caption = " Observed Profile         ";
+  int n2 = 0;
+  if (options.DIFFON) {
+    caption = " Obsd. and Diff. Profiles ";
+    n2 = -npts;
+  } else if (hist.CALCOK) {
+    caption = " Obsd. and Calc. Profiles ";
+    n2 = npts;
+  }
+
+  std::string subtitle = hist.subtitle;
+  subtitle.resize(40, ' ');
+  ProfPlotArgs args;
+  args.n1 = npts;
+  args.x1 = std::span<const float>(hist.PLOTX.data(), n);
+  args.y1 = std::span<const float>(hist.PLOTY1.data(), n);
+  args.xmin = range.lo;
+  args.xmax = range.hi;
+  args.n2 = n2;
+  args.x2 = args.x1;
+  args.y2 = std::span<const float>(hist.PLOTY2.data(), n);
+  args.options = options.PLOTOPT;
+  args.title = hist.title;
+  args.title2 = subtitle + caption;
+  args.xlabel = profplot.pattern_xlabel;
+  args.ylabel = ylabel;
+  args.marker_word = options.MARKON ? hist.ORFLAGS : 0;
+  args.flags = std::span<const int>(hist.HFLAG.data(), std::min(n, hist.HFLAG.size()));
+  profplot.PROFPLOT(plot, dialogue, args);
+}
+
+}  // namespace vesk

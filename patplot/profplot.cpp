@@ -1,0 +1,425 @@
+#include "patplot/profplot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "console/layout.hpp"
+
+namespace vesk {
+
+namespace {
+
+// The page: the frame from (0, 0) to (12.5, 7.5) with room for titles and labels.
+constexpr float kFrameWidth = 12.5f;
+constexpr float kFrameHeight = 7.5f;
+constexpr float kTextHeight = 0.203f;
+constexpr float kCursorTextHeight = 0.15f;
+constexpr float kMarkSize = 0.1f;
+
+// Flag word bits: an excluded point, and the point left out of the curves when
+// reflections are marked.
+constexpr int kExcludedBit = 0x2;
+constexpr int kLeaveOutBit = 0x8000;
+
+// A text of its declared length, blank-padded or cut, as the plot shows it.
+std::string fixed(const std::string& text, std::size_t length) {
+  std::string s = text.substr(0, std::min(text.size(), length));
+  s.resize(length, ' ');
+  return s;
+}
+
+// Points first..last (0-based, inclusive; empty when first > last) of a curve
+// that fall in the X range, with one point more below X-min on rising data
+// so that the curve reaches the frame's left edge.
+struct IndexRange {
+  int first = 0;
+  int last = -1;
+};
+
+IndexRange index_range(std::span<const float> x, float xmin, float xmax, bool descending) {
+  const int n = static_cast<int>(x.size());
+  int below = 0, inside = 0;  // 1-based, 0 when none
+  for (int i = 1; i <= n; ++i) {
+    const float v = x[static_cast<std::size_t>(i - 1)];
+    if (descending) {
+      if (v > xmax) below = i;
+      if (v >= xmin) inside = i;
+    } else {
+      if (v < xmin) below = i;
+      if (v <= xmax) inside = i;
+    }
+  }
+  const int first = descending ? std::min(below + 1, std::max(n, 1)) : std::max(below - 1, 1);
+  return {first - 1, inside - 1};
+}
+
+// The x and y of the kept points of a curve, ready for CURVEDRAW.
+struct CurveBuffer {
+  std::vector<float> x, y;
+  void clear() {
+    x.clear();
+    y.clear();
+  }
+  void add(float xv, float yv) {
+    x.push_back(xv);
+    y.push_back(yv);
+  }
+  // Past the limit the newest point takes the last place, as in the thinning.
+  void add_limited(float xv, float yv) {
+    if (static_cast<int>(x.size()) < MAXTHIN) {
+      add(xv, yv);
+    } else {
+      x.back() = xv;
+      y.back() = yv;
+    }
+  }
+};
+
+// The label of a cursor readout: 11 characters, exponent form for values too
+// large or small for four decimals.
+std::string readout_label(float v) {
+  const float a = std::fabs(v);
+  if (a > 100000.0f || a < 0.1f) return format_layout("(1PE11.4)", v);
+  return format_layout("(F11.4)", v);
+}
+
+}  // namespace
+
+RangeAnswer RANGEASK(Dialogue& dialogue, XRange deflt, XRange current, float ylo, float yhi) {
+  std::ostream& out = dialogue.console();
+  RangeAnswer r;
+  r.xmin = current.lo;
+  r.xmax = current.hi;
+  std::string answer(12, ' ');
+  while (true) {
+    // A comma keeps the field as it stands: the current X-min.
+    answer = format_layout("(1P,E12.5)", current.lo);
+    answer.resize(12, ' ');
+    dialogue.ASKTEXT("Give X-min and X-max for next plot| (default plot=\"0 0\" & <CR> for no plot)", 0,
+                     answer);
+    if (answer.find_first_not_of(' ') == std::string::npos) {
+      r.xmax = r.xmin;
+      r.kind = ' ';
+      return r;
+    }
+    if (answer[0] == '/' && answer.find_first_not_of(' ', 1) == std::string::npos) {
+      r.xmin = current.lo;
+      r.xmax = current.hi;
+      break;
+    }
+    const std::size_t start = answer.find_first_not_of(' ');
+    const std::string word = answer.substr(start, answer.find(' ', start) - start);
+    const NumParse p = NUMPARSE(word, 0, current.lo);
+    if (p.error) {
+      write_line(out, "(' *** Uninterpretable string ',A,' - ERROR - ***')", answer);
+      continue;
+    }
+    float xmin = p.value;
+    float xmax = current.hi;
+    dialogue.ASKREAL("Give X-max for new plot", 1, xmax);
+    if (xmin == 0.0f && xmax == 0.0f) {
+      r.xmin = deflt.lo;
+      r.xmax = deflt.hi;
+      break;
+    }
+    if (xmax > xmin) {
+      r.xmin = xmin;
+      r.xmax = xmax;
+      break;
+    }
+    write_line(out, "(' TMIN must be smaller than TMAX. Try again')");
+  }
+
+  std::string kind(1, ' ');
+  int mode = 1;
+  while (true) {
+    dialogue.ASKTEXT("Type of scaling desired (<?>,A,R,S)", mode, kind);
+    UPCASE(kind);
+    if (kind == "A" || kind == "R" || kind == "S") break;
+    write_line(out, "(' A = automatic, R = revise, S = same Y-axis scaling')");
+    mode = 0;
+  }
+  r.kind = kind[0];
+  if (r.kind == 'R') {
+    r.ymin = ylo;
+    r.ymax = yhi;
+    mode = 1;
+    while (true) {
+      dialogue.ASKREAL("Enter new YMIN and YMAX", mode, r.ymin);
+      dialogue.ASKREAL("Enter new YMAX", 1, r.ymax);
+      if (r.ymax > r.ymin) break;
+      write_line(out, "(' YMIN must be less than YMAX, try again')");
+      mode = 0;
+    }
+  }
+  return r;
+}
+
+void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& args) {
+  // The spans may be longer than the counts; never read past either.
+  const int n1 = std::clamp(args.n1, 0, static_cast<int>(std::min(args.x1.size(), args.y1.size())));
+  const int n2 = std::clamp(std::abs(args.n2), 0, static_cast<int>(std::min(args.x2.size(), args.y2.size())));
+  const bool second = args.n2 != 0 && n2 > 0;
+  const bool difference = args.n2 < 0 && n2 > 0;
+  const std::span<const float> x1 = args.x1.first(static_cast<std::size_t>(n1));
+  const std::span<const float> y1 = args.y1.first(static_cast<std::size_t>(n1));
+  const std::span<const float> x2 = args.x2.first(static_cast<std::size_t>(n2));
+  const std::span<const float> y2 = args.y2.first(static_cast<std::size_t>(n2));
+  const int marker_word = args.marker_word;
+  auto flag = [&](int i) {
+    return i >= 0 && static_cast<std::size_t>(i) < args.flags.size() ? args.flags[static_cast<std::size_t>(i)] : 0;
+  };
+  // d-spacing of constant-wavelength and energy data falls along the points.
+  const bool descending = n1 > 1 && x1[static_cast<std::size_t>(n1 - 1)] < x1[0];
+  const XRange deflt{args.xmin, args.xmax};
+
+  XRange request = deflt;
+  char kind = 'A';
+  float revised_lo = ylo_, revised_hi = yhi_;
+  if (args.options & 2) {
+    const RangeAnswer a = RANGEASK(dialogue, deflt, deflt, ylo_, yhi_);
+    if (a.kind == ' ') return;
+    request = {a.xmin, a.xmax};
+    kind = a.kind == 'S' ? 'A' : a.kind;
+    revised_lo = a.ymin, revised_hi = a.ymax;
+  }
+
+  std::vector<int> kept(MAXTHIN);
+  CurveBuffer buf;
+  while (true) {
+    // 1. The X range: as asked, or the whole first curve.
+    XRange xr = request;
+    if (!(xr.lo < xr.hi) && n1 > 0) {
+      const float a = x1[0], b = x1[static_cast<std::size_t>(n1 - 1)];
+      xr = {std::min(a, b), std::max(a, b)};
+    }
+    // The axes always run up, whichever way the points do.
+    if (xr.lo > xr.hi) std::swap(xr.lo, xr.hi);
+
+    // 2. The points of each curve inside it.
+    const IndexRange r1 = index_range(x1, xr.lo, xr.hi, descending);
+    const IndexRange r2 = index_range(x2, xr.lo, xr.hi, descending);
+
+    // 3. The Y range.
+    const int phases = highest_phase(marker_word);
+    if (kind == 'A') {
+      float lo = HUGE_VALF, hi = -HUGE_VALF, dlo = HUGE_VALF, dhi = -HUGE_VALF;
+      for (int i = r1.first; i <= r1.last; ++i) {
+        const float v = y1[static_cast<std::size_t>(i)];
+        if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+        if (!second || i >= n2) continue;
+        const float w = y2[static_cast<std::size_t>(i)];
+        if (!(w > 0.0f) || !std::isfinite(w)) continue;
+        lo = std::min(lo, w), hi = std::max(hi, w);
+        if (difference && std::isfinite(v)) dlo = std::min(dlo, v - w), dhi = std::max(dhi, v - w);
+      }
+      if (lo > hi) lo = hi = 0.0f;    // no point in range: an empty frame
+      if (dlo > dhi) dlo = dhi = 0.0f;
+      float m = (hi - lo) / 40.0f;
+      if (marker_word != 0) {
+        marker_base_ = lo - static_cast<float>(phases) * m;
+        lo = marker_base_ - m;
+      }
+      if (difference) {
+        diff_base_ = lo - dhi;
+        lo = diff_base_ + dlo - 2.0f * m;
+      }
+      if (hi <= lo) hi = lo + 1.0f;
+      ylo_ = lo, yhi_ = hi, marker_step_ = m;
+    } else if (kind == 'R') {
+      ylo_ = revised_lo;
+      yhi_ = revised_hi > revised_lo ? revised_hi : revised_lo + 1.0f;
+      if (marker_word != 0) {
+        dialogue.ASKREAL("Enter location and spacing for reflection markers", 0, marker_base_);
+        dialogue.ASKREAL("Enter spacing for reflection markers", 1, marker_step_);
+      }
+      if (difference) dialogue.ASKREAL("Enter location for difference curve", 0, diff_base_);
+    }
+
+    // 4. The frame and axes.
+    plot.PLOTOPEN();
+    FRAMETEXT(plot, args);
+    AXISDRAW(plot, xr.lo, xr.hi, ylo_, yhi_);
+
+    // 5. The first curve.
+    const Thinning t1 = thin_curve(x1, r1.first, r1.last, descending, marker_word, args.flags, false, kept);
+    buf.clear();
+    for (int c = 0; c < t1.count; ++c) {
+      const std::size_t i = static_cast<std::size_t>(kept[static_cast<std::size_t>(c)]);
+      buf.add(x1[i], y1[i]);
+    }
+    plot.PLOTPEN(1, 0, 2);
+    plot.SETMARK((args.options & 4) ? 2 : 0, kMarkSize);
+    const bool joined = (args.options & 1) != 0;
+    CURVEDRAW(plot, buf.x, buf.y, joined ? 0 : -1);
+
+    // 6. The second curve.
+    if (second) {
+      const Thinning t2 = thin_curve(x2, r2.first, r2.last, descending, marker_word, args.flags, false, kept);
+      buf.clear();
+      for (int c = 0; c < t2.count; ++c) {
+        const std::size_t i = static_cast<std::size_t>(kept[static_cast<std::size_t>(c)]);
+        buf.add(x2[i], y2[i]);
+      }
+      plot.PLOTPEN(1, 0, 4);
+      CURVEDRAW(plot, buf.x, buf.y, joined ? -1 : 0);
+    }
+
+    // 7. The difference curve and its zero line; excluded points sit on the line.
+    if (difference) {
+      const IndexRange rd{r2.first, std::min(r2.last, n1 - 1)};
+      const Thinning td = thin_curve(x2, rd.first, rd.last, descending, marker_word, args.flags, true, kept);
+      buf.clear();
+      for (int c = 0; c < td.count; ++c) {
+        const int i = kept[static_cast<std::size_t>(c)];
+        const std::size_t iu = static_cast<std::size_t>(i);
+        float y = y1[iu] - y2[iu] + diff_base_;
+        if (marker_word != 0 && (flag(i) & kExcludedBit) != 0) y = diff_base_;
+        buf.add(x2[iu], y);
+      }
+      plot.PLOTPEN(1, 0, 6);
+      CURVEDRAW(plot, buf.x, buf.y, 0);
+      if (!buf.x.empty()) {
+        const float zx[2] = {buf.x.front(), buf.x.back()};
+        const float zy[2] = {diff_base_, diff_base_};
+        plot.PLOTPEN(5, 0, 1);
+        CURVEDRAW(plot, zx, zy, 0);
+      }
+    }
+
+    // 8. One row of reflection markers per phase, phase 1 lowest.
+    if (marker_word != 0) {
+      plot.SETMARK(1, kMarkSize);
+      for (int k = 1; k <= 9; ++k) {
+        const int bit = 1 << (k + 1);
+        if ((marker_word & bit) == 0) continue;
+        const float row = marker_base_ + static_cast<float>(k - 1) * marker_step_;
+        buf.clear();
+        float last_x = 0.0f;
+        for (int i = r1.first; i <= r1.last; ++i) {
+          if ((flag(i) & bit) == 0) continue;
+          const float x = x1[static_cast<std::size_t>(i)];
+          // Signed step against an unsigned distance: on falling x every mark stays.
+          if (!buf.x.empty() && !(std::fabs(x - last_x) >= t1.step)) continue;
+          buf.add_limited(x, row);
+          last_x = x;
+        }
+        plot.PLOTPEN(1, 0, k);
+        CURVEDRAW(plot, buf.x, buf.y, -1);
+      }
+    }
+
+    // 9. to 11. Cursor, hardcopy, next range.
+    if (args.options & 8) cursor_readout(plot);
+    plot.PLOTCLOSE();
+    const RangeAnswer a = RANGEASK(dialogue, deflt, xr, ylo_, yhi_);
+    if (a.kind == ' ') return;
+    request = {a.xmin, a.xmax};
+    kind = a.kind;
+    revised_lo = a.ymin, revised_hi = a.ymax;
+  }
+}
+
+void ProfPlot::FRAMETEXT(Plotter& plot, const ProfPlotArgs& args) {
+  plot.PLOTPEN(1, 0, 1);
+  plot.PLOTWINDOW(-1.0f, 13.0f, -1.7f, 8.3f);
+  plot.PLOTTEXT(-0.7f, 8.0f, kTextHeight, 0.0f, fixed(args.title, 66));
+  plot.PLOTTEXT(-0.7f, 7.6f, kTextHeight, 0.0f, fixed(args.title2, 66));
+  plot.PLOTMOVE(0.0f, 0.0f);
+  plot.PLOTDRAW(kFrameWidth, 0.0f);
+  plot.PLOTDRAW(kFrameWidth, kFrameHeight);
+  plot.PLOTDRAW(0.0f, kFrameHeight);
+  plot.PLOTDRAW(0.0f, 0.0f);
+  plot.PLOTSTROKE();
+  plot.PLOTTEXT(0.0f, -0.75f, kTextHeight, 0.0f, fixed(args.xlabel, 20));
+  plot.PLOTTEXT(-0.5f, 0.0f, kTextHeight, 90.0f, fixed(args.ylabel, 20));
+}
+
+void ProfPlot::AXISDRAW(Plotter& plot, float xlo, float xhi, float ylo, float yhi) {
+  plot.PLOTPEN(1, 0, 1);
+  for (const bool x_axis : {true, false}) {
+    const AxisScale a = axis_scale(x_axis ? xlo : ylo, x_axis ? xhi : yhi, x_axis);
+    const float length = x_axis ? kFrameWidth : kFrameHeight;
+    if (x_axis) {
+      window_.xlo = a.lo, window_.xhi = a.hi;
+    } else {
+      window_.ylo = a.lo, window_.yhi = a.hi;
+    }
+    const std::string power = exponent_label(a);
+    if (!power.empty()) {
+      if (x_axis) {
+        plot.PLOTTEXT(10.5f, -0.75f, kTextHeight, 0.0f, power);
+      } else {
+        plot.PLOTTEXT(-0.5f, 5.5f, kTextHeight, 90.0f, power);
+      }
+    }
+    for (int i = 0; i < a.count; ++i) {
+      const float v = tick_value(a, i);
+      const float p = frame_position(a, v, length);
+      const std::string label = tick_label(a, v, x_axis);
+      if (x_axis) {
+        plot.PLOTMOVE(p, 0.0f);
+        plot.PLOTDRAW(p, 0.2f);
+        plot.PLOTSTROKE();
+        plot.PLOTMOVE(p, kFrameHeight);
+        plot.PLOTDRAW(p, kFrameHeight - 0.2f);
+        plot.PLOTSTROKE();
+        plot.PLOTTEXT(p - 0.35f, -0.35f, kTextHeight, 0.0f, label);
+      } else {
+        plot.PLOTMOVE(0.0f, p);
+        plot.PLOTDRAW(0.2f, p);
+        plot.PLOTSTROKE();
+        plot.PLOTMOVE(kFrameWidth, p);
+        plot.PLOTDRAW(kFrameWidth - 0.2f, p);
+        plot.PLOTSTROKE();
+        plot.PLOTTEXT(-0.1f, p - 0.55f, kTextHeight, 90.0f, label);
+      }
+    }
+  }
+}
+
+void ProfPlot::CURVEDRAW(Plotter& plot, std::span<const float> x, std::span<const float> y, int mode) const {
+  const std::size_t n = std::min(x.size(), y.size());
+  if (n == 0) return;
+  const float wx = window_.xhi - window_.xlo;
+  const float wy = window_.yhi - window_.ylo;
+  // Points outside the window are drawn on the frame edge, not dropped.
+  auto px = [&](float v) { return std::clamp(v - window_.xlo, 0.0f, wx) * kFrameWidth / wx; };
+  auto py = [&](float v) { return std::clamp(v - window_.ylo, 0.0f, wy) * kFrameHeight / wy; };
+  if (mode < 0) {
+    for (std::size_t i = 0; i < n; ++i) plot.PLOTMARK(px(x[i]), py(y[i]));
+    return;
+  }
+  plot.PLOTMOVE(px(x[0]), py(y[0]));
+  for (std::size_t i = 1; i < n; ++i) plot.PLOTDRAW(px(x[i]), py(y[i]));
+  if (mode == 0) plot.PLOTSTROKE();
+}
+
+void ProfPlot::cursor_readout(Plotter& plot) const {
+  // The instructions are for the screen only; the hardcopy does not show them.
+  plot.RECOFF();
+  plot.PLOTPEN(1, 0, 1);
+  plot.PLOTTEXT(-0.5f, -1.25f, kCursorTextHeight, 0.0f,
+                "Mouse (keyboard): Left(H) - Height, Right(W) - Location Both(X) - exit");
+  plot.RECON();
+  plot.SETMARK(2, 0.2f);
+  float px = kFrameWidth / 2.0f, py = kFrameHeight / 2.0f;
+  char key = ' ';
+  while (true) {
+    plot.CURSORREAD(px, py, key);
+    if (key == 'X') return;
+    if (key != 'W' && key != 'H') continue;
+    const float x = window_.xlo + (px / kFrameWidth) * (window_.xhi - window_.xlo);
+    const float y = window_.ylo + (py / kFrameHeight) * (window_.yhi - window_.ylo);
+    if (key == 'W') {
+      plot.PLOTTEXT(px + 0.075f, py > 6.0f ? py - 2.0f : py, kCursorTextHeight, 90.0f, readout_label(x));
+    } else {
+      plot.PLOTTEXT(px > 10.0f ? px - 2.0f : px, py - 0.075f, kCursorTextHeight, 0.0f, readout_label(y));
+    }
+    plot.PLOTMARK(px, py);
+  }
+}
+
+}  // namespace vesk

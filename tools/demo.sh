@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs both programs on the bundled example.
+# Installs what is missing, builds, makes the bundled benzene example and runs
+# both programs on it with the answers in examples/*-demo.txt. The plots are
+# written as EPS and PostScript hardcopy and turned into PNG pictures in
+# build/example/png/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh
-echo "The example experiment comes with the map viewer; for now the pattern plotter starts and quits:"
-mkdir -p build/example
-printf 'X\n' > build/example/quit.txt
-cat > build/example/DEMO.EXP.in <<'EOT'
-EOT
-/usr/bin/python3 - <<'PY'
-recs = [("     VERSION", "    6"), ("      DESCR ", "  Demonstration experiment"), ("ZZZZZZZZZZZZ", "  Last EXP file record")]
-with open("build/example/DEMO.EXP", "wb") as f:
-    for k, d in recs:
-        f.write((k.ljust(12) + d).ljust(80).encode() + b"\r\n")
-PY
-cd build/example && ../patview DEMO < quit.txt
+out=build/example
+rm -rf "$out" && mkdir -p "$out/png"
+/usr/bin/python3 tools/make_example.py "$out" >"$out/make_example.log"
+(
+  cd "$out"
+  echo "=== rhoview BENZENE < examples/rhoview-demo.txt"
+  ../rhoview BENZENE <../../examples/rhoview-demo.txt
+  echo
+  echo "=== patview BENZENE < examples/patview-demo.txt"
+  ../patview BENZENE <../../examples/patview-demo.txt
+  echo
+) 2>&1 | tee "$out/session.log"
+cd "$out"
+for f in BZFOBS BZDELF; do
+  gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r150 -o "png/$f.png" "$f.EPS"
+done
+# The printer file holds one landscape page per plot.
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r80 -o png/patview-%d.png BENZENE.PS
+for f in png/patview-*.png; do convert "$f" -rotate 90 "$f" 2>/dev/null; done
+echo "Pictures: $(ls png | tr '\n' ' ')in $out/png; DSN6 map: $out/BENZENE_FOBS.DN6"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -192,6 +193,7 @@ void HISTINFO(RecordStore& store, int exp_unit, int n, const std::string& code, 
 
 void ProfileFile::close() {
   if (file.is_open()) file.close();
+  image.clear();
   if (units != nullptr && unit != 0) units->release(unit);
   unit = 0;
   buffered = 0;
@@ -219,6 +221,10 @@ void OPENPROF(UnitTable& units, int exp_unit, int n, ProfileFile& prof, std::ost
   prof.unit = unit;
   prof.records = static_cast<long long>(size / ProfileFile::kRecordBytes);
   prof.buffered = 0;
+  prof.image.assign(static_cast<std::size_t>(prof.records) * ProfileFile::kRecordBytes, '\0');
+  prof.file.read(prof.image.data(), static_cast<std::streamsize>(prof.image.size()));
+  prof.image.resize(static_cast<std::size_t>(prof.file.gcount()));
+  prof.records = static_cast<long long>(prof.image.size() / ProfileFile::kRecordBytes);
 }
 
 std::array<std::uint32_t, 9> READPOINT(ProfileFile& prof, int i, std::ostream& out) {
@@ -226,12 +232,9 @@ std::array<std::uint32_t, 9> READPOINT(ProfileFile& prof, int i, std::ostream& o
   const int s = (i - 1) % ProfileFile::kPointsPerRecord;
   if (r != prof.buffered) {
     bool ok = i >= 1 && r <= prof.records;
-    if (ok) {
-      prof.file.clear();
-      prof.file.seekg((r - 1) * ProfileFile::kRecordBytes);
-      prof.file.read(reinterpret_cast<char*>(prof.buffer.data()), ProfileFile::kRecordBytes);
-      ok = prof.file.gcount() == ProfileFile::kRecordBytes;
-    }
+    if (ok)
+      std::memcpy(prof.buffer.data(), prof.image.data() + (r - 1) * ProfileFile::kRecordBytes,
+                  ProfileFile::kRecordBytes);
     if (!ok) {
       prof.buffered = 0;
       write_line(out, "(A,I5)", " **** Profile read error on record ", r);

@@ -62,6 +62,7 @@ struct ProfileFile {
   void close();
 
   std::ifstream file;
+  std::string image;  // the whole file, read once: points are read from the last record back
   int unit = 0;
   std::string name;
   long long records = 0;  // whole records in the file

@@ -259,11 +259,16 @@ void OPNFMP(Dialogue& dialogue, RecordStore& store, int exp_unit, std::string_vi
 
   FREEUNIT(dialogue.units(), map_unit);
   std::string code(4, ' ');
+  // The answer may come from the typed line; but once a "/" has ended the
+  // line the question keeps its old answer, so an answer refused twice in a
+  // row makes the next question prompt afresh instead of looping for ever.
+  int line_mode = 1;
+  std::string refused;
   while (true) {
     if (entries == 1) {
       code = list.substr(0, 4);
     } else {
-      dialogue.ASKTEXT("Enter map type wanted (" + list + "QUIT)", 1, code);
+      dialogue.ASKTEXT("Enter map type wanted (" + list + "QUIT)", line_mode, code);
       UPCASE(code);
       if (code == "QUIT") run_stop("Run terminated in OPNFMP");
     }
@@ -280,6 +285,8 @@ void OPNFMP(Dialogue& dialogue, RecordStore& store, int exp_unit, std::string_vi
     }
     // With only one map the automatic choice would fail again for ever.
     if (entries == 1) run_stop("Run terminated in OPNFMP");
+    line_mode = code == refused ? 0 : 1;
+    refused = code;
   }
   map_type = fixed(code, std::max<std::size_t>(map_type.size(), 4));
   write_line(con, "(3A)", " A ", code, " file has been opened");

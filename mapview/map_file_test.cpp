@@ -167,6 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"OnlyMapHasNoRecordLength", {}, {"FOBS"}, "", "", 0,
                    "no readable record length for the FOBS map (record \" EXPR FOBSRL\")"},
         ChoiceCase{"UnusableTypeAskedAgain", {"FCLC"}, {"FOBS"}, "FOBS FCLC\n", "FCLC", 1,
+                   "no readable record length for the FOBS map"},
+        // After "/" the typed line answers blank; the question must prompt
+        // again rather than take that blank answer for ever.
+        ChoiceCase{"SlashThenUnusableTypeAskedAfresh", {"FCLC"}, {"FOBS"}, "FOBS /\nFCLC\n", "FCLC", 2,
                    "no readable record length for the FOBS map"}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -251,8 +251,14 @@ void Dialogue::macro_command(std::string& line) {
       if (!name.empty() && name.back() == '\r') name.pop_back();
       if (name.rfind("QUIT", 0) == 0) break;
       name = impl::trim(name.substr(0, std::min<std::size_t>(name.size(), 80)));
-      auto file = std::make_unique<std::ifstream>(name);
       std::error_code ec;
+      // Replaying the macro being recorded would read back every line it
+      // writes, without end.
+      if (record_ && !name.empty() && std::filesystem::equivalent(name, units_.name(record_unit_), ec)) {
+        out_ << " *** Macro file \"" << name << "\" is being written and cannot be read now\n";
+        continue;
+      }
+      auto file = std::make_unique<std::ifstream>(name);
       if (!name.empty() && *file && !std::filesystem::is_directory(name, ec)) {
         replay_unit_ = 30;
         FREEUNIT(units_, replay_unit_);

@@ -167,6 +167,19 @@ TEST(Dialogue, ExistingMacroFileIsNotOverwritten) {
   EXPECT_EQ(testing::file_bytes("keep.mac"), "precious\n");
 }
 
+// Replaying the macro being recorded would read back each line it writes for ever.
+TEST(Dialogue, MacroBeingRecordedCannotBeReplayed) {
+  testing::TempDir dir;
+  Talk t("@M\nloop.mac\nA 1\n@R\n./loop.mac\nQUIT\nB\n");
+  EXPECT_EQ(t.text("c", 1), "A");
+  EXPECT_EQ(t.integer("n", 1, 0), 1);
+  EXPECT_EQ(t.text("c", 1), "B");
+  EXPECT_NE(t.out.str().find(" *** Macro file \"./loop.mac\" is being written and cannot be read now\n"),
+            std::string::npos)
+      << t.out.str();
+  EXPECT_EQ(testing::file_bytes("loop.mac"), "A 1\nB\n");
+}
+
 TEST(Dialogue, ReplayingMacroShowsHelpForNestedReplay) {
   testing::TempDir dir;
   { std::ofstream("m.mac") << "@R\nZ\n"; }

@@ -2,6 +2,7 @@
 #include "cryst/atmdata.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <vector>
 
@@ -144,13 +145,18 @@ void ATMDATA(RecordStore& store, int unit, std::string_view type, int& status, E
   const std::string* fa = impl::find_record(kept, impl::padded(head + charge, 10) + "FA");
   const std::string* fb = impl::find_record(kept, impl::padded(head + charge, 10) + "FB");
   ElementData& d = result;
+  // A number field may also read as NaN or Inf; such a value is no form factor
+  // and must not reach the experiment.
+  auto finite = [](auto... v) { return (std::isfinite(v) && ...); };
   if (fa == nullptr || fb == nullptr || !read_layout(*fa, "(12X,5F10.0)", d.a, d.c) ||
-      !read_layout(*fb, "(12X,4F10.0)", d.b)) {
+      !read_layout(*fb, "(12X,4F10.0)", d.b) || !finite(d.a[0], d.a[1], d.a[2], d.a[3], d.c) ||
+      !finite(d.b[0], d.b[1], d.b[2], d.b[3])) {
     write_line(console, "(' **** No X-ray scattering factors available for ',A,'****'", type8);
     return;
   }
   const std::string* nr = impl::find_record(kept, impl::padded(head + "_" + file_isotope, 12));
-  if (nr == nullptr || !read_layout(*nr, "(12X,4F10.0)", d.b_real, d.b_imag, d.sigma_abs, d.weight)) {
+  if (nr == nullptr || !read_layout(*nr, "(12X,4F10.0)", d.b_real, d.b_imag, d.sigma_abs, d.weight) ||
+      !finite(d.b_real, d.b_imag, d.sigma_abs, d.weight)) {
     write_line(console, "(' **** No neutron data available for isotope ',A,' ****')", type8);
     return;
   }

@@ -41,7 +41,7 @@ class VeskRoot {
 };
 
 // A small element data file: hydrogen with D and T, iron in two charge
-// states, oxygen without neutron data; zinc's block is absent and copper's
+// states, oxygen without neutron data, nickel with numbers that are not finite; zinc's block is absent and copper's
 // block is the last record, without a final line end.
 const char* kSmallFile =
     " 0 ELEMENTS  a comment\n"
@@ -56,6 +56,11 @@ const char* kSmallFile =
     "26 FE+3   FA 11.176400  7.386300  3.394800  0.072400  0.970700\n"
     "26 FE+3   FB  4.614700  0.300500 11.672900 38.556600\n"
     "26 FE_         9.45000   0.00000    2.5600   55.8450\n"
+    "28 NI     FA       NaN  7.367300  3.522200  2.304500  1.036900\n"
+    "28 NI     FB  4.761100  0.307200 15.353500 76.880500\n"
+    "28 NI+2   FA 11.769500  7.357300  3.522200  2.304500  1.036900\n"
+    "28 NI+2   FB  4.761100  0.307200 15.353500 76.880500\n"
+    "28 NI_         10.3000   0.00000       Inf   58.6934\n"
     "29 CU     FA 13.338000  7.167600  5.615800  1.673500  1.191000\n"
     "29 CU     FB  3.582800  0.247000 11.396600 64.812600\n"
     "29 CU_         7.71800   0.00000    3.7800   63.5460";
@@ -137,6 +142,9 @@ TEST_F(AtmFixture, FailuresGiveStatusOneAndWriteNothing) {
       {"ZN", " **** No X-ray scattering factors available for ZN      ****"},  // no block at all
       {"O", " **** No neutron data available for isotope O        ****"},
       {"FE_57", " **** No neutron data available for isotope FE_57    ****"},
+      // NaN and Inf read as numbers, but they are no scattering data.
+      {"NI", " **** No X-ray scattering factors available for NI      ****"},
+      {"NI+2", " **** No neutron data available for isotope NI+2     ****"},
   };
   VeskRoot env(root().c_str());
   for (const Case& c : cases) {

@@ -88,12 +88,5 @@ void run(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::enter_work_dir();
-  try {
-    run(std::string_view(reinterpret_cast<const char*>(data), size));
-  } catch (const RunStop&) {
-    // A clean stop with its message is the right end for a bad file.
-  }
-  fuzz::clear_work_dir();
-  return 0;
+  return fuzz::run_input(data, size, run);
 }

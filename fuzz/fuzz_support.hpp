@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/run_stop.hpp"
+
 namespace vesk::fuzz {
 
 // The programs name their files relative to the current directory, so each
@@ -44,6 +46,19 @@ inline std::pair<std::string_view, std::string_view> split(std::string_view all,
   const std::size_t p = all.find(sep);
   if (p == std::string_view::npos) return {all, {}};
   return {all.substr(0, p), all.substr(p + sep.size())};
+}
+
+// Runs one input in the working folder: a run stop with its message is the
+// right end for a bad file; anything else is a finding.
+template <class Run>
+int run_input(const uint8_t* data, size_t size, Run run) {
+  enter_work_dir();
+  try {
+    run(std::string_view(reinterpret_cast<const char*>(data), size));
+  } catch (const RunStop&) {
+  }
+  clear_work_dir();
+  return 0;
 }
 
 // Separates the experiment file from the map or profile bytes in an input.

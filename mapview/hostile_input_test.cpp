@@ -151,13 +151,6 @@ std::vector<Hostile> hostile_cases() {
 }
 
 // Every file of the folder and its bytes.
-std::map<std::string, std::string> snapshot() {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator("."))
-    if (e.is_regular_file()) files[e.path().filename().string()] = testing::file_bytes(e.path().string());
-  return files;
-}
-
 class HostileViewer : public ::testing::TestWithParam<Hostile> {};
 
 TEST_P(HostileViewer, EndsWithAMessageAndLeavesTheFiles) {
@@ -169,7 +162,7 @@ TEST_P(HostileViewer, EndsWithAMessageAndLeavesTheFiles) {
     if (!c.macro.empty() || c.typed.find("MAC.TXT") != std::string::npos)
       std::ofstream("MAC.TXT", std::ios::binary) << c.macro;
   }
-  const auto before = snapshot();
+  const auto before = testing::snapshot_files();
   std::istringstream keyboard(c.typed == "<none>" ? "" : "Z B\n" + c.typed);
   std::ostringstream console;
   std::optional<std::string> stop;
@@ -183,11 +176,7 @@ TEST_P(HostileViewer, EndsWithAMessageAndLeavesTheFiles) {
   EXPECT_THAT(out, HasSubstr(c.message));
   // The viewer writes the experiment only for multiplicities and the layout
   // upgrade, neither of which these runs reach; the other files are read only.
-  const auto after = snapshot();
-  for (const auto& [name, bytes] : before) {
-    ASSERT_TRUE(after.count(name)) << name << " disappeared";
-    EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
-  }
+  testing::expect_files_unchanged(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileViewer, ::testing::ValuesIn(hostile_cases()),

@@ -125,13 +125,6 @@ std::vector<Hostile> hostile_cases() {
   };
 }
 
-std::map<std::string, std::string> snapshot() {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator("."))
-    if (e.is_regular_file()) files[e.path().filename().string()] = testing::file_bytes(e.path().string());
-  return files;
-}
-
 class HostilePlotter : public ::testing::TestWithParam<Hostile> {};
 
 TEST_P(HostilePlotter, EndsWithAMessageAndLeavesTheFiles) {
@@ -141,7 +134,7 @@ TEST_P(HostilePlotter, EndsWithAMessageAndLeavesTheFiles) {
     std::ofstream("ABC.EXP", std::ios::binary) << c.exp;
     std::ofstream("ABC.P01", std::ios::binary) << c.prof;
   }
-  const auto before = snapshot();
+  const auto before = testing::snapshot_files();
   std::istringstream keyboard(c.typed == "<none>" ? "" : "C N\n" + c.typed);
   std::ostringstream console;
   std::optional<std::string> stop;
@@ -154,11 +147,7 @@ TEST_P(HostilePlotter, EndsWithAMessageAndLeavesTheFiles) {
   EXPECT_EQ(stop, c.stop) << out;
   EXPECT_THAT(out, HasSubstr(c.message));
   // The pattern plotter opens the experiment for reading only.
-  const auto after = snapshot();
-  for (const auto& [name, bytes] : before) {
-    ASSERT_TRUE(after.count(name)) << name << " disappeared";
-    EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
-  }
+  testing::expect_files_unchanged(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostilePlotter, ::testing::ValuesIn(hostile_cases()),

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,23 @@ inline void write_exp(const std::string& path, const std::vector<std::pair<std::
 inline std::string file_bytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// Every regular file of the current directory, by name.
+inline std::map<std::string, std::string> snapshot_files() {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.is_regular_file()) files[e.path().filename().string()] = file_bytes(e.path().string());
+  return files;
+}
+
+// Each file of the snapshot is still there, byte for byte.
+inline void expect_files_unchanged(const std::map<std::string, std::string>& before) {
+  const auto after = snapshot_files();
+  for (const auto& [name, bytes] : before) {
+    ASSERT_TRUE(after.count(name)) << name << " disappeared";
+    EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+  }
 }
 
 }  // namespace vesk::testing

@@ -27,17 +27,19 @@ struct WindowCase {
   friend std::ostream& operator<<(std::ostream& o, const WindowCase& c) { return o << c.option; }
 };
 
-// A helper process that plays the user: it waits for the plot window, takes
-// its picture, puts the pointer in the middle and repeats one action until it
-// is stopped. A key reaches the window only while the program waits for it,
-// hence the repetition; the picture is taken before the first action.
+// A helper process that plays the user: it waits for the plot window, puts
+// the pointer in the middle and repeats one action until it is stopped. A key
+// reaches the window only while the program waits for it, hence the
+// repetition. The picture is taken by the test once the cursor was read: only
+// then is the drawing sure to have reached the window, however slow the
+// machine.
 class User {
  public:
   User(const std::string& window_title, const std::string& action) {
     const std::string script =
         "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + window_title +
         "$' | head -1); "
-        "[ -n \"$w\" ] || exit 1; sleep 1; import -window \"$w\" shot.png; "
+        "[ -n \"$w\" ] || exit 1; "
         "xdotool mousemove --window \"$w\" 420 320; "
         "while :; do sleep 0.5; xdotool " + action + "; done";
     posix_spawnattr_t attr;
@@ -89,11 +91,19 @@ TEST_P(ScreenWindow, ShowsThePlotAndReadsTheCursor) {
     p.PLOTDRAW(0.0f, 0.0f);
     p.PLOTTEXT(2.0f, 5.0f, 0.5f, 0.0f, "Fo map");
 
-    User user(title, c.user_does);
-    ASSERT_TRUE(user.started());
-    alarm(60);  // a key that never comes fails the test instead of hanging it
-    p.CURSORREAD(x, y, key);
-    alarm(0);
+    {
+      User user(title, c.user_does);
+      ASSERT_TRUE(user.started());
+      alarm(60);  // a key that never comes fails the test instead of hanging it
+      p.CURSORREAD(x, y, key);
+      alarm(0);
+    }
+    // The window is still open: its picture, with the user gone.
+    ASSERT_EQ(test::run_command("w=$(xdotool search --name '^" + title + "$' | head -1) && [ -n \"$w\" ] && " +
+                                    "import -window \"$w\" shot.png",
+                                dir.path() / "import.log"),
+              0)
+        << test::file_text(dir.path() / "import.log");
     p.PLOTCLOSE();
     p.PLOTEND();
   }

@@ -210,6 +210,7 @@ TEST(ContourSpiral, VisitOrderOnFiveByFive) {
 struct SpiralCase {
   int NX, NY;
   GridPoint start;
+  friend std::ostream& operator<<(std::ostream& o, const SpiralCase& c) { return o << c.NX << "x" << c.NY; }
 };
 
 class ContourSpiralCover : public testing::TestWithParam<SpiralCase> {};
@@ -451,6 +452,9 @@ struct PlotLog final : vesk::PlotPrimitives {
 struct PenCase {
   int flag, level;
   const char* expected;
+  friend std::ostream& operator<<(std::ostream& o, const PenCase& c) {
+    return o << "flag " << c.flag << " level " << c.level;
+  }
 };
 
 class ContourPenFlags : public testing::TestWithParam<PenCase> {};

@@ -219,6 +219,7 @@ struct ScaleCase {
   float s;
   const char* factor_line;
   const char* limits_line;
+  friend std::ostream& operator<<(std::ostream& o, const ScaleCase& c) { return o << c.rhomin << " to " << c.rhomax; }
 };
 
 class MapRescaling : public ::testing::TestWithParam<ScaleCase> {};
@@ -289,6 +290,9 @@ TEST(MapFile, DensitiesAreStoredAsSixteenBitFractionsOfTheRange) {
 struct SplitCase {
   int per_section;
   int record_words;  // 0: the smallest allowed
+  friend std::ostream& operator<<(std::ostream& o, const SplitCase& c) {
+    return o << c.per_section << " per section, record " << c.record_words;
+  }
 };
 
 class SectionRecords : public ::testing::TestWithParam<SplitCase> {};
@@ -322,6 +326,7 @@ INSTANTIATE_TEST_SUITE_P(MapFile, SectionRecords,
 struct AxisCase {
   int code;
   std::array<int, 3> from_file;  // the file axis that becomes x, y and z
+  friend std::ostream& operator<<(std::ostream& o, const AxisCase& c) { return o << "axis code " << c.code; }
 };
 
 class SectionAxis : public ::testing::TestWithParam<AxisCase> {};

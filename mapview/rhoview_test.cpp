@@ -238,6 +238,9 @@ TEST_F(RhoviewTest, QuitAtTheMapChoiceStops) {
 struct IntervalCase {
   float RHOLOW, CINT, RHOMAX;
   std::vector<float> levels;
+  friend std::ostream& operator<<(std::ostream& o, const IntervalCase& c) {
+    return o << c.RHOLOW << " step " << c.CINT;
+  }
 };
 
 class IntervalLevels : public ::testing::TestWithParam<IntervalCase> {};
@@ -268,6 +271,7 @@ struct RotationCase {
   char axis;
   float angle;
   Mat3f expected;  // from PLOTMAT with columns (1,2,3), (4,5,6), (7,8,9)
+  friend std::ostream& operator<<(std::ostream& o, const RotationCase& c) { return o << c.axis << " " << c.angle; }
 };
 
 class Rotation : public ::testing::TestWithParam<RotationCase> {};

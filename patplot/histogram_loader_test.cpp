@@ -105,6 +105,9 @@ struct StepCase {
   int current;
   int expected;
   bool wraps;
+  friend std::ostream& operator<<(std::ostream& o, const StepCase& c) {
+    return o << "from " << c.current << " to " << c.expected;
+  }
 };
 
 class NextPowder : public ::testing::TestWithParam<StepCase> {};
@@ -133,12 +136,16 @@ struct PickCase {
   std::vector<std::string> codes;
   int expected;
   std::string console;  // without the prompts
+  friend std::ostream& operator<<(std::ostream& o, const PickCase& c) {
+    return o << ::testing::PrintToString(std::string(c.typed));
+  }
 };
 
 class PickPowder : public ::testing::TestWithParam<PickCase> {};
 
 TEST_P(PickPowder, AsksUntilAPowderHistogramInRange) {
   const PickCase& c = GetParam();
+  TempDir dir;
   Loader r(c.typed);
   EXPECT_EQ(PICKPOWDER(r.dialogue, static_cast<int>(c.codes.size()), c.codes), c.expected);
   EXPECT_EQ(without(r.out.str(), "  Enter histogram number >"), c.console);
@@ -163,6 +170,7 @@ struct InfoCase {
   std::string code;
   Records records;
   std::string first_line;
+  friend std::ostream& operator<<(std::ostream& o, const InfoCase& c) { return o << c.code; }
 };
 
 class HistInfoForms : public ::testing::TestWithParam<InfoCase> {};
@@ -172,6 +180,7 @@ TEST_P(HistInfoForms, DescribesBankAngleOrWavelengths) {
   const std::string title = "Benzene at 4.2 K, a title long enough to be cut at sixty characters";
   Records recs = c.records;
   recs.insert(recs.begin(), {"HST  3  HNAM", "  " + title});
+  TempDir dir;
   Loader r;
   r.open(recs);
   HISTINFO(r.store, 11, 3, c.code, r.out);
@@ -203,11 +212,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct StatusCase {
   std::string code;
   std::string lines;
+  friend std::ostream& operator<<(std::ostream& o, const StatusCase& c) { return o << c.code; }
 };
 
 class HistInfoStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(HistInfoStatus, StatusCharacterLines) {
+  TempDir dir;
   Loader r;
   r.open({});
   HISTINFO(r.store, 11, 1, GetParam().code, r.out);
@@ -331,6 +342,7 @@ struct KindCase {
   float xscale;
   float bglim1, bglim2;
   float lambda, xzero;
+  friend std::ostream& operator<<(std::ostream& o, const KindCase& c) { return o << c.code; }
 };
 
 class LoadKinds : public ::testing::TestWithParam<KindCase> {};
@@ -385,6 +397,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct PointsCase {
   std::string bakgd;       // data of "HST  7BAKGD "
   float unweighted_wgt;    // weight of the point flagged 1
+  friend std::ostream& operator<<(std::ostream& o, const PointsCase& c) {
+    return o << ::testing::PrintToString(std::string(c.bakgd));
+  }
 };
 
 class LoadPoints : public ::testing::TestWithParam<PointsCase> {};

@@ -211,6 +211,9 @@ struct NumCase {
   int implied;
   float expect;
   bool error;
+  friend std::ostream& operator<<(std::ostream& o, const NumCase& c) {
+    return o << ::testing::PrintToString(std::string(c.text));
+  }
 };
 
 class NumParseCases : public ::testing::TestWithParam<NumCase> {};

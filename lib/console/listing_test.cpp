@@ -42,6 +42,7 @@ struct BoxCase {
   const char* program;
   const char* title;
   std::vector<std::string> middle;  // the program, title and date lines
+  friend std::ostream& operator<<(std::ostream& o, const BoxCase& c) { return o << c.program; }
 };
 
 class BannerBoxes : public ::testing::TestWithParam<BoxCase> {};

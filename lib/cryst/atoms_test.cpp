@@ -197,6 +197,9 @@ struct SelCase {
   int first, last;
   const char* type;
   const char* message;  // second console line, "" for none
+  friend std::ostream& operator<<(std::ostream& o, const SelCase& c) {
+    return o << ::testing::PrintToString(std::string(c.text));
+  }
 };
 
 class AtomSelect : public ::testing::TestWithParam<SelCase> {};

@@ -170,6 +170,9 @@ TEST(SpaceGroupGolden, EverySymbolGivesTheReferenceGroup) {
 struct ScalarCase {
   const char* symbol;
   int LATT, NCENT, LAUE, IUNIQ, ICENTR, IPOLAR, NOPS, multiplicity;
+  friend std::ostream& operator<<(std::ostream& o, const ScalarCase& c) {
+    return o << ::testing::PrintToString(std::string(c.symbol));
+  }
 };
 
 class SpaceGroupScalars : public ::testing::TestWithParam<ScalarCase> {};

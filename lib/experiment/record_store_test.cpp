@@ -161,6 +161,7 @@ struct DamagedCase {
   const char* what;
   std::string bytes;
   const char* message;
+  friend std::ostream& operator<<(std::ostream& o, const DamagedCase& c) { return o << c.what; }
 };
 
 class DamagedFile : public StoreFixture, public ::testing::WithParamInterface<DamagedCase> {};

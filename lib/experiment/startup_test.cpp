@@ -65,6 +65,7 @@ struct StopCase {
   const char* access;
   const char* stop;
   const char* console;
+  friend std::ostream& operator<<(std::ostream& o, const StopCase& c) { return o << c.what; }
 };
 
 class StartupStops : public ::testing::TestWithParam<StopCase> {};

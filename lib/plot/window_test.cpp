@@ -33,27 +33,27 @@ struct WindowCase {
 // repetition. The picture is taken by the test once the cursor was read: only
 // then is the drawing sure to have reached the window, however slow the
 // machine.
+//
+// The helper is stopped between two actions, never during one: a key sent
+// with xdotool killed between its press and its release stays down in the
+// X server and repeats into the next test's window.
 class User {
  public:
   User(const std::string& window_title, const std::string& action) {
     const std::string script =
+        "trap 'exit 0' TERM; "
         "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^" + window_title +
         "$' | head -1); "
         "[ -n \"$w\" ] || exit 1; "
         "xdotool mousemove --window \"$w\" 420 320; "
         "while :; do sleep 0.5; xdotool " + action + "; done";
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
     const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-    if (posix_spawn(&pid_, "/bin/sh", nullptr, &attr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-    posix_spawnattr_destroy(&attr);
+    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
   }
-  // Stops the helper and everything it started (its own process group).
+  // The shell takes the signal once its current command has finished.
   ~User() {
     if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
+    kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
   }

@@ -1,6 +1,6 @@
 // A real screen window under X: the drawing in the option's colours, and a key read at the cursor.
 //
-// Needs an X display (tools/xvfb-run-tests.sh provides one), xdotool and
+// Needs an X display (tools/with-xvfb.sh provides one), xdotool and
 // ImageMagick; skipped without them.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/dialogue.hpp"
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 #include "fuzz_support.hpp"
 
 using namespace vesk;

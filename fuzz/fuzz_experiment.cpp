@@ -7,8 +7,9 @@
 
 #include "console/dialogue.hpp"
 #include "console/layout.hpp"
-#include "console/run_stop.hpp"
-#include "cryst/atoms.hpp"
+#include "base/run_stop.hpp"
+#include "experiment/atom_list.hpp"
+#include "experiment/atom_records.hpp"
 #include "experiment/record_store.hpp"
 #include "experiment/startup.hpp"
 #include "experiment/summary.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/dialogue.hpp"
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 #include "experiment/record_store.hpp"
 #include "experiment/startup.hpp"
 #include "fuzz_support.hpp"

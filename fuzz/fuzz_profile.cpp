@@ -7,7 +7,7 @@
 
 #include "console/dialogue.hpp"
 #include "console/layout.hpp"
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 #include "experiment/record_store.hpp"
 #include "experiment/startup.hpp"
 #include "experiment/summary.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 
 namespace vesk::fuzz {
 

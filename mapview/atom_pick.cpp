@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "console/layout.hpp"
-#include "cryst/atoms.hpp"
+#include "experiment/atom_list.hpp"
+#include "experiment/atom_records.hpp"
+#include "experiment/record_error.hpp"
 #include "cryst/cellmath.hpp"
 #include "cryst/spacegroup.hpp"
 #include "experiment/summary.hpp"

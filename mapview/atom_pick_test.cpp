@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "experiment/test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace vesk {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 
 namespace vesk {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 
 namespace {
 

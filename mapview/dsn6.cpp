@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "console/layout.hpp"
+#include "experiment/experiment_name.hpp"
 
 namespace vesk {
 
@@ -104,10 +105,7 @@ void Dsn6Bricks::write_slab(int layers) {
 }
 
 std::string dsn6_file_name(const std::string& exp_file, const std::string& map_type) {
-  std::size_t dot = exp_file.rfind(".EXP");
-  if (dot == std::string::npos) dot = exp_file.rfind(".exp");
-  const std::string base = dot == std::string::npos ? exp_file : exp_file.substr(0, dot);
-  return base + "_" + map_type + ".DN6";
+  return experiment_base_name(exp_file, ExpSuffixCut::kLast) + "_" + map_type + ".DN6";
 }
 
 bool DSN6OUT(const UnitTable& units, int exp_unit, const std::string& map_type, const Vec3f& abc,

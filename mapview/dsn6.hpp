@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/units.hpp"
+#include "files/units.hpp"
 #include "mapview/map_store.hpp"
 #include "mapview/viewer_settings.hpp"
 

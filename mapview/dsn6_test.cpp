@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "experiment/test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace vesk {
 namespace {

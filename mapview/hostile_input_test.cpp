@@ -15,10 +15,10 @@
 #include <random>
 #include <sstream>
 
-#include "console/run_stop.hpp"
-#include "cryst/atmdata.hpp"
-#include "experiment/test_support.hpp"
-#include "mapview/map_file_test_support.hpp"
+#include "base/run_stop.hpp"
+#include "experiment/atmdata.hpp"
+#include "support/test_support.hpp"
+#include "support/map_file_test_support.hpp"
 #include "mapview/rhoview.hpp"
 
 namespace vesk {

@@ -2,7 +2,7 @@
 #include <iostream>
 #include <new>
 
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 #include "mapview/rhoview.hpp"
 
 int main(int argc, char** argv) {

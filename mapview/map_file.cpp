@@ -17,10 +17,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/byte_order.hpp"
+#include "base/fixed_text.hpp"
+#include "base/run_stop.hpp"
 #include "console/layout.hpp"
 #include "console/listing.hpp"
-#include "console/run_stop.hpp"
-#include "cryst/spacegroup.hpp"
+#include "experiment/experiment_name.hpp"
+#include "experiment/space_group_records.hpp"
 
 namespace vesk {
 
@@ -30,13 +33,6 @@ constexpr int kHeaderBytes = 140;  // phase name, second text, map type, one int
 constexpr int kGridWords = 14;
 constexpr int kMinRecordWords = kHeaderBytes / 4;
 
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-int le_int(const unsigned char* p) { return static_cast<int>(le32(p)); }
-float le_float(const unsigned char* p) { return std::bit_cast<float>(le32(p)); }
-
 // Text from a binary record: bytes that are not printable (a C writer's NUL
 // padding) show as blanks.
 std::string record_text(const unsigned char* p, std::size_t n) {
@@ -44,20 +40,6 @@ std::string record_text(const unsigned char* p, std::size_t n) {
   for (char& c : s)
     if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = ' ';
   return s;
-}
-
-std::string fixed(std::string text, std::size_t n) {
-  text.resize(n, ' ');
-  return text;
-}
-
-// The experiment file's name up to and including the period before "EXP".
-std::string map_base_name(const UnitTable& units, int exp_unit) {
-  std::string name = units.name(exp_unit);
-  std::size_t dot = name.rfind(".EXP");
-  if (dot == std::string::npos) dot = name.rfind(".exp");
-  if (dot == std::string::npos) return name + ".";
-  return name.substr(0, dot + 1);
 }
 
 // One error line, framed as every error of the viewer is.
@@ -241,7 +223,7 @@ void OPNFMP(Dialogue& dialogue, RecordStore& store, int exp_unit, std::string_vi
     error_line(con, "Map files can only be opened to be read");
     run_stop("Run terminated in OPNFMP");
   }
-  const std::string base = map_base_name(dialogue.units(), exp_unit);
+  const std::string base = experiment_base_name(dialogue.units(), exp_unit, ExpSuffixCut::kLast) + ".";
 
   std::string list;
   int entries = 0;
@@ -300,15 +282,15 @@ GridRecord read_grid_record(MapFile& map, std::ostream& console) {
   if (!map.read_at(map.record_bytes(), raw)) refuse(console, "Map file " + name + " ends before its grid record", "REDFMP");
   GridRecord g;
   for (int i = 0; i < 3; ++i) {
-    g.ndiv[i] = le_int(raw + 4 * i);
-    g.nstart[i] = le_int(raw + 4 * (3 + i));
-    g.nstep[i] = le_int(raw + 4 * (6 + i));
+    g.ndiv[i] = little_endian_int(raw + 4 * i);
+    g.nstart[i] = little_endian_int(raw + 4 * (3 + i));
+    g.nstep[i] = little_endian_int(raw + 4 * (6 + i));
   }
-  g.axis_code = le_int(raw + 36);
-  g.per_section = le_int(raw + 40);
-  g.rhomax = le_float(raw + 44);
-  g.rhomin = le_float(raw + 48);
-  g.last = le_int(raw + 52);
+  g.axis_code = little_endian_int(raw + 36);
+  g.per_section = little_endian_int(raw + 40);
+  g.rhomax = little_endian_float(raw + 44);
+  g.rhomin = little_endian_float(raw + 48);
+  g.last = little_endian_int(raw + 52);
 
   // Everything below is checked before a single density is read, so that a
   // damaged or foreign file never reaches the map store.
@@ -448,7 +430,7 @@ MapReadResult REDFMP(RecordStore& store, int exp_unit, MapFile& map, std::span<f
     if (!map.read_section(offset, work.first(static_cast<std::size_t>(P))))
       refuse(console, "Map file " + map.path() + " cannot be read in section " + std::to_string(k + 1), "REDFMP");
     if constexpr (std::endian::native == std::endian::big) {
-      for (float& x : work.first(static_cast<std::size_t>(P))) x = le_float(reinterpret_cast<const unsigned char*>(&x));
+      for (float& x : work.first(static_cast<std::size_t>(P))) x = little_endian_float(reinterpret_cast<const unsigned char*>(&x));
     }
     std::int16_t* out = si == 1 ? values.data() + k * sk : spread.data();
     if (!store_densities(work.data(), out, static_cast<std::size_t>(P), s, RHOMIN, RHORNG))

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "console/dialogue.hpp"
-#include "console/units.hpp"
+#include "files/units.hpp"
 #include "cryst/symmetry_ops.hpp"
 #include "experiment/record_store.hpp"
 #include "mapview/map_store.hpp"

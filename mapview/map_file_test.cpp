@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "console/layout.hpp"
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 #include "cryst/spacegroup.hpp"
 #include "experiment/startup.hpp"
-#include "experiment/test_support.hpp"
-#include "mapview/map_file_test_support.hpp"
+#include "support/test_support.hpp"
+#include "support/map_file_test_support.hpp"
 
 namespace vesk {
 namespace {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "console/layout.hpp"
-#include "cryst/atoms.hpp"
+#include "experiment/atom_records.hpp"
+#include "experiment/record_error.hpp"
 #include "cryst/cellmath.hpp"
 #include "cryst/sitesym.hpp"
 #include "cryst/spacegroup.hpp"

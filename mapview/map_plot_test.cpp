@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "console/run_stop.hpp"
-#include "experiment/test_support.hpp"
+#include "base/run_stop.hpp"
+#include "support/test_support.hpp"
 
 namespace vesk {
 namespace {

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "plot/plot_test_support.hpp"
+#include "support/plot_test_support.hpp"
 
 extern char** environ;
 

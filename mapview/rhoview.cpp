@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "console/dialogue.hpp"
-#include "console/indexsort.hpp"
+#include "base/indexsort.hpp"
 #include "console/layout.hpp"
 #include "console/listing.hpp"
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 #include "cryst/cellmath.hpp"
 #include "cryst/spacegroup.hpp"
 #include "cryst/symmetry_ops.hpp"
+#include "experiment/record_error.hpp"
 #include "experiment/record_store.hpp"
 #include "experiment/startup.hpp"
 #include "experiment/summary.hpp"

@@ -9,9 +9,9 @@
 #include <optional>
 #include <sstream>
 
-#include "console/run_stop.hpp"
-#include "experiment/test_support.hpp"
-#include "mapview/map_file_test_support.hpp"
+#include "base/run_stop.hpp"
+#include "support/test_support.hpp"
+#include "support/map_file_test_support.hpp"
 
 namespace vesk {
 namespace {

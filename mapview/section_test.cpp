@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/units.hpp"
+#include "files/units.hpp"
 #include "cryst/cellmath.hpp"
 #include "cryst/spacegroup.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "console/indexsort.hpp"
+#include "base/indexsort.hpp"
 #include "console/layout.hpp"
 #include "patplot/error_analysis_math.hpp"
 

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "patplot/error_analysis_math.hpp"
-#include "patplot/plot_record_test_support.hpp"
+#include "support/plot_record_test_support.hpp"
 
 namespace vesk {
 namespace {

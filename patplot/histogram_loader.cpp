@@ -9,9 +9,13 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/byte_order.hpp"
+#include "base/fixed_text.hpp"
+#include "base/run_stop.hpp"
 #include "console/ioerr.hpp"
 #include "console/layout.hpp"
-#include "console/run_stop.hpp"
+#include "experiment/experiment_name.hpp"
+#include "experiment/record_error.hpp"
 
 namespace vesk {
 
@@ -19,43 +23,6 @@ namespace {
 
 // Character k (from 1) of a type code, blank past its end.
 char code_char(const std::string& code, std::size_t k) { return code.size() >= k ? code[k - 1] : ' '; }
-
-bool finite_value(const int&) { return true; }
-bool finite_value(const long long&) { return true; }
-bool finite_value(const float& v) { return std::isfinite(v); }
-template <std::size_t N>
-bool finite_value(const std::array<float, N>& v) {
-  return std::all_of(v.begin(), v.end(), [](float x) { return std::isfinite(x); });
-}
-template <std::size_t N>
-bool finite_value(const std::array<int, N>&) { return true; }
-
-// Reads the record with this 12-character key into the targets. Returns false
-// when there is no such record (the targets keep their values). The
-// experiment is written by other programs: a record whose fields do not read,
-// or read as no finite number, ends the run naming the record.
-template <class... T>
-bool read_record(RecordStore& store, int unit, const std::string& key, std::string_view layout,
-                 std::string_view routine, std::ostream& out, T&... targets) {
-  std::string data(68, ' ');
-  if (store.READEXP(unit, std::string_view(key), data) != 0) return false;
-  if (!read_layout(data, layout, targets...) || !(finite_value(targets) && ...)) {
-    write_line(out, "(' *** ERROR - Experiment record \"',A,'\" cannot be read ***')", key);
-    run_stop("Run terminated in " + std::string(routine));
-  }
-  return true;
-}
-
-// A text written into a fixed-length CHARACTER variable: blank-padded or cut.
-std::string fixed(std::string text, std::size_t length) {
-  text.resize(length, ' ');
-  return text;
-}
-
-std::uint32_t little_endian_word(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 void status_lines(const std::string& code, std::ostream& out) {
   const char kind = code_char(code, 1), status = code_char(code, 4);
@@ -84,14 +51,6 @@ void status_lines(const std::string& code, std::ostream& out) {
 }
 
 }  // namespace
-
-std::string experiment_base_name(const UnitTable& units, int exp_unit) {
-  const std::string path = units.name(exp_unit);
-  // Only the file's own name is searched, so a directory such as "runs.EXPT/" is kept whole.
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t cut = path.find(".EXP", slash == std::string::npos ? 0 : slash + 1);
-  return cut == std::string::npos ? path : path.substr(0, cut);
-}
 
 std::string histogram_key_prefix(int n) { return format_layout("(A,I2)", "HST ", n); }
 

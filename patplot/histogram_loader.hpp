@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "console/dialogue.hpp"
-#include "console/units.hpp"
+#include "files/units.hpp"
+#include "experiment/experiment_name.hpp"
 #include "experiment/record_store.hpp"
 #include "patplot/histogram.hpp"
 
@@ -17,10 +18,6 @@ namespace vesk {
 // Histogram numbers are written in two columns in keys ("HST  7") and profile
 // file names (ABC.P07), so no more than 99 can be reached.
 constexpr int kMaxHistograms = 99;
-
-// The experiment's file name as opened (the name of its unit), cut before
-// ".EXP": the stem of the profile and hardcopy file names.
-std::string experiment_base_name(const UnitTable& units, int exp_unit);
 
 // "HST " and the histogram number written I2: the first six characters of
 // every experiment key of histogram n.

@@ -13,8 +13,8 @@
 #include <random>
 #include <sstream>
 
-#include "console/run_stop.hpp"
-#include "experiment/test_support.hpp"
+#include "base/run_stop.hpp"
+#include "support/test_support.hpp"
 #include "patplot/patview.hpp"
 
 namespace vesk {

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "patplot/plot_record_test_support.hpp"
+#include "support/plot_record_test_support.hpp"
 
 namespace vesk {
 namespace {

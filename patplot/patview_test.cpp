@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/run_stop.hpp"
-#include "experiment/test_support.hpp"
+#include "base/run_stop.hpp"
+#include "support/test_support.hpp"
 
 namespace vesk {
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/fixed_text.hpp"
 #include "console/layout.hpp"
 
 namespace vesk {
@@ -22,13 +23,6 @@ constexpr float kMarkSize = 0.1f;
 // reflections are marked.
 constexpr int kExcludedBit = 0x2;
 constexpr int kLeaveOutBit = 0x8000;
-
-// A text of its declared length, blank-padded or cut, as the plot shows it.
-std::string fixed(const std::string& text, std::size_t length) {
-  std::string s = text.substr(0, std::min(text.size(), length));
-  s.resize(length, ' ');
-  return s;
-}
 
 // Points first..last (0-based, inclusive; empty when first > last) of a curve
 // that fall in the X range, with one point more below X-min on rising data

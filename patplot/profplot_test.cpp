@@ -7,7 +7,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "patplot/plot_record_test_support.hpp"
+#include "support/plot_record_test_support.hpp"
 
 namespace vesk {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "patplot/rdf_math.hpp"
-#include "patplot/plot_record_test_support.hpp"
+#include "support/plot_record_test_support.hpp"
 
 namespace vesk {
 namespace {

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the libFuzzer targets of fuzz/ with clang into build-fuzz/ and runs
+# Builds the libFuzzer targets of fuzz/ (the main build with -DVESK_FUZZ=ON,
+# clang) into build-fuzz/ and runs
 # each for a bounded time, two at a time at most.
 #
 # Usage: tools/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
@@ -14,7 +15,11 @@ SECONDS_EACH=${1:-600}
 [ $# -gt 0 ] && shift
 TARGETS=${*:-"experiment dialogue spacegroup map_file profile"}
 
-CC=clang-14 CXX=clang++-14 cmake -S "$ROOT/fuzz" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+# A build-fuzz/ configured from fuzz/ alone (as it once was) is configured afresh.
+if grep -q "^CMAKE_HOME_DIRECTORY:INTERNAL=$ROOT/fuzz\$" "$BUILD/CMakeCache.txt" 2>/dev/null; then
+  rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
+fi
+CXX=clang++-14 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DVESK_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 for t in $TARGETS; do cmake --build "$BUILD" --target "fuzz_$t" -j2; done
 
 # Seeds: the example experiment with its maps and profiles, and hand-made inputs.

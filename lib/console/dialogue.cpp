@@ -5,7 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "base/degrees.hpp"
+#include "base/fixed_text.hpp"
+#include "base/integer_field.hpp"
 #include "console/ioerr.hpp"
 #include "console/layout.hpp"
 
@@ -18,46 +22,28 @@ constexpr std::size_t kPromptBuffer = 132;
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
-std::string rtrim(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\r' || s[n - 1] == '\0')) --n;
-  return std::string(s.substr(0, n));
-}
+// What ends a typed line: trailing blanks, and the CR and NUL of a macro file
+// written elsewhere.
+constexpr std::string_view kLineEnd(" \r\0", 3);
 
 std::string trim(std::string_view s) {
-  std::string r = rtrim(s);
+  std::string r = rtrim(s, kLineEnd);
   std::size_t b = 0;
   while (b < r.size() && is_blank_or_tab(r[b])) ++b;
   return r.substr(b);
 }
 
-// Blank-pads or cuts text to a declared length.
-void assign_fixed(std::string& target, std::string_view text) {
-  std::size_t len = target.size();
-  target.assign(text.substr(0, std::min(len, text.size())));
-  target.resize(len, ' ');
-}
-
-// A Fortran I edit of a word in a field of its own length: optional sign,
-// digits, blanks ignored.
+// A Fortran I edit of a word in a field of its own length. An answer of a
+// sign alone is 0, as a blank one is; the value must fit a default integer.
 bool read_integer(std::string_view text, int& value) {
-  long long v = 0;
-  int sign = 1;
-  bool sign_seen = false, digit_seen = false;
-  for (char c : text) {
-    if (c == ' ') continue;
-    if ((c == '+' || c == '-') && !sign_seen && !digit_seen) {
-      sign_seen = true;
-      if (c == '-') sign = -1;
-    } else if (c >= '0' && c <= '9') {
-      digit_seen = true;
-      v = v * 10 + (c - '0');
-      if (v > 2147483647LL) return false;
-    } else {
-      return false;
-    }
+  if (!text.empty() && text.find_first_not_of(" +-") == std::string_view::npos &&
+      text.find_first_of("+-") == text.find_last_of("+-")) {
+    value = 0;
+    return true;
   }
-  value = static_cast<int>(sign * v);
+  const std::optional<long long> v = read_integer_field(text);
+  if (!v || *v < -2147483647LL || *v > 2147483647LL) return false;
+  value = static_cast<int>(*v);
   return true;
 }
 
@@ -157,10 +143,9 @@ NumParse NUMPARSE(std::string_view word, int implied_decimals, float default_val
   errno = 0;
   float value = std::strtof(text.c_str(), nullptr);
   if (slash) value /= static_cast<float>(divisor);
-  constexpr float kDeg = 0.017453292f;
-  if (func == 'S') value = std::sin(value * kDeg);
-  if (func == 'C') value = std::cos(value * kDeg);
-  if (func == 'T') value = std::tan(value * kDeg);
+  if (func == 'S') value = std::sin(value * kDegree);
+  if (func == 'C') value = std::cos(value * kDegree);
+  if (func == 'T') value = std::tan(value * kDegree);
   if (!std::isfinite(value)) return bad;
   return {sign * value, false};
 }
@@ -231,7 +216,7 @@ void Dialogue::macro_command(std::string& line) {
     record_unit_ = 40;
     FREEUNIT(units_, record_unit_);
     units_.claim(record_unit_, name);
-    impl::assign_fixed(record_name_, name);
+    assign_fixed(record_name_, name);
     record_ = std::move(file);
   } else if (head == "@M") {
     out_ << " You are already writing a macro to" << record_name_ << '\n';
@@ -264,7 +249,7 @@ void Dialogue::macro_command(std::string& line) {
         FREEUNIT(units_, replay_unit_);
         units_.claim(replay_unit_, name);
         replay_name_ = std::string(80, ' ');
-        impl::assign_fixed(replay_name_, name);
+        assign_fixed(replay_name_, name);
         replay_ = std::move(file);
         break;
       }
@@ -304,15 +289,15 @@ void Dialogue::TERMREAD(std::string_view prompt, std::string& line) {
     }
     text = text.substr(0, std::min(text.size(), line.size()));
     if (record_) {
-      std::string kept = impl::rtrim(text);
+      std::string kept = rtrim(text, impl::kLineEnd);
       if (kept.empty()) kept = " ";
       *record_ << kept << '\n';
       record_->flush();
     }
-    if (replay_) out_ << ' ' << impl::rtrim(text) << '\n';
+    if (replay_) out_ << ' ' << rtrim(text, impl::kLineEnd) << '\n';
     std::size_t bang = text.find('!');
     if (bang != std::string::npos) text.resize(bang);
-    impl::assign_fixed(line, text);
+    assign_fixed(line, text);
     return;
   }
 }
@@ -351,7 +336,7 @@ void Dialogue::ASKTEXT(std::string_view prompt, int mode, std::string& answer) {
       pos_ -= 2;  // the slash is the next word of the pending line
       if (pos_ < 1) pos_ = 1;
     }
-    impl::assign_fixed(answer, std::string_view(word_).substr(0, len));
+    assign_fixed(answer, std::string_view(word_).substr(0, len));
     return;
   }
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/units.hpp"
+#include "files/units.hpp"
 
 namespace vesk {
 

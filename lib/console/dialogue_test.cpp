@@ -5,8 +5,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "console/run_stop.hpp"
-#include "experiment/test_support.hpp"
+#include "base/run_stop.hpp"
+#include "support/test_support.hpp"
 
 namespace vesk {
 namespace {
@@ -55,6 +55,23 @@ TEST(Dialogue, EmptyLines) {
   EXPECT_EQ(t.prompts(), 3);
   Talk u("\n");
   EXPECT_EQ(u.real("R", 2, 1.5f), 1.5f);
+}
+
+// Integer answers: a sign alone is 0 as a blank is; the answer must fit a
+// default integer, so the most negative one is refused and asked again.
+TEST(Dialogue, IntegerAnswers) {
+  struct Case {
+    const char* typed;
+    int value;
+    bool refused;
+  };
+  for (const Case& c : {Case{"-\n", 0, false}, Case{"+\n", 0, false}, Case{"-12\n", -12, false},
+                        Case{"2147483647\n", 2147483647, false}, Case{"-2147483648\n5\n", 5, true},
+                        Case{"1-2\n5\n", 5, true}, Case{"+-1\n5\n", 5, true}}) {
+    Talk t(c.typed);
+    EXPECT_EQ(t.integer("N", 1, 9), c.value) << c.typed;
+    EXPECT_EQ(t.out.str().find("Error in the string") != std::string::npos, c.refused) << c.typed;
+  }
 }
 
 TEST(Dialogue, EmptyLineIsNotPendingAfterItIsUsed) {

@@ -1,7 +1,7 @@
 #include "console/ioerr.hpp"
 
 #include "console/layout.hpp"
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 
 namespace vesk {
 

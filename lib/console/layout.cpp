@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <type_traits>
 
-#include "console/run_stop.hpp"
+#include "base/integer_field.hpp"
+#include "base/run_stop.hpp"
 
 namespace vesk {
 namespace impl {
@@ -721,31 +723,6 @@ std::string clean_field(const std::string& field, bool blank_zero) {
   return out;
 }
 
-// An integer field: an optional sign and at least one digit, nothing else.
-bool parse_integer(const std::string& s, long long& out) {
-  if (s.empty()) {
-    out = 0;
-    return true;
-  }
-  std::size_t i = 0;
-  bool neg = false;
-  if (s[0] == '+' || s[0] == '-') {
-    neg = s[0] == '-';
-    ++i;
-  }
-  if (i == s.size()) return false;
-  unsigned long long mag = 0;
-  const unsigned long long limit = neg ? 9223372036854775808ULL : 9223372036854775807ULL;
-  for (; i < s.size(); ++i) {
-    if (!is_digit(s[i])) return false;
-    unsigned digit = static_cast<unsigned>(s[i] - '0');
-    if (mag > (limit - digit) / 10) return false;
-    mag = mag * 10 + digit;
-  }
-  out = neg ? static_cast<long long>(0ULL - mag) : static_cast<long long>(mag);
-  return true;
-}
-
 // A real field turned into decimal text for strtof/strtod: digits with an
 // optional point, then an optional exponent (E, D or Q with or without a sign,
 // or a bare sign). Without its own point the last d digits are decimals; without
@@ -856,9 +833,9 @@ struct Reader {
     if (it.edit == Edit::Chars || it.w <= 0) return fail();
     std::string s = clean_field(field(it.w), blank_zero);
     if (it.edit == Edit::Int) {
-      long long v;
-      if (!parse_integer(s, v)) return fail();
-      return store_integer(target, v);
+      const std::optional<long long> v = read_integer_field(s);
+      if (!v) return fail();
+      return store_integer(target, *v);
     }
     std::string text;
     if (!real_text(s, it.d, scale, text)) return fail();

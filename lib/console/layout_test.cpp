@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 
 namespace vesk {
 namespace {

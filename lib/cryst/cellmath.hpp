@@ -3,19 +3,10 @@
 #include <array>
 #include <ostream>
 
+#include "base/degrees.hpp"
+#include "base/vec3.hpp"
+
 namespace vesk {
-
-// A 3-vector, and a 3x3 matrix stored column by column: element (i, j)
-// (0-based) sits at i + 3*j, as in the Fortran arrays the layouts describe.
-using Vec3 = std::array<float, 3>;
-using Mat3 = std::array<float, 9>;
-
-// The degree-to-radian factor of every angle conversion, kept in single
-// precision so that angles come out as they always have.
-constexpr float kDegree = 0.017453292f;
-
-inline float& mat_el(Mat3& m, int i, int j) { return m[i + 3 * j]; }
-inline float mat_el(const Mat3& m, int i, int j) { return m[i + 3 * j]; }
 
 // w = u + v, u - v, s*u; w may be u or v.
 void VECADD(const Vec3& u, const Vec3& v, Vec3& w);

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "console/layout.hpp"
-#include "console/run_stop.hpp"
-#include "experiment/record_store.hpp"
-#include "experiment/summary.hpp"
+#include "base/run_stop.hpp"
 
 namespace vesk {
 
@@ -843,20 +841,6 @@ int SGOPFLG(int matrix_code) {
 
 void SGDECODE(std::string_view symbol, SymmetryOps& ops, std::ostream& console) {
   impl::Interpreter(ops, console).run(symbol);
-}
-
-void RECERR(std::string_view key, std::ostream& console) {
-  std::size_t end = key.find_last_not_of(' ');
-  key = end == std::string_view::npos ? std::string_view() : key.substr(0, end + 1);
-  write_line(console, "(' ISAM record with KEY = \"',A,'\" has problems.')", key);
-  run_stop("");
-}
-
-void SGLOAD(RecordStore& store, int exp_unit, int phase, SymmetryOps& ops, std::ostream& console) {
-  const std::string key = PHASEKEY(phase) + "SG SYM";
-  std::string data(68, ' ');
-  if (store.READEXP(exp_unit, std::string_view(key), data) != 0) RECERR(key, console);
-  SGDECODE(std::string_view(data).substr(0, 20), ops, console);
 }
 
 }  // namespace vesk

@@ -9,20 +9,11 @@
 
 namespace vesk {
 
-class RecordStore;
-
 // Interprets a symbol typed with blanks between the axis fields ("P 21/c",
 // "F d -3 m", "R -3 m R") and fills every field of ops. A symbol it cannot
 // interpret leaves IUNIQ = 4 and prints nothing; the only console line is the
 // warning for an operator missing from the operation-flag table.
 void SGDECODE(std::string_view symbol, SymmetryOps& ops, std::ostream& console);
-
-// Reads the phase's "SG SYM" record from the experiment and interprets its
-// first 20 data characters. A missing record stops the run through RECERR.
-void SGLOAD(RecordStore& store, int exp_unit, int phase, SymmetryOps& ops, std::ostream& console);
-
-// Reports an experiment record that cannot be read and stops the run.
-[[noreturn]] void RECERR(std::string_view key, std::ostream& console);
 
 // The operation flag of a rotation given by its matrix code; -1 when the
 // rotation is none of the 64 of the crystallographic point groups.

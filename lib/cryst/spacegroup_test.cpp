@@ -11,9 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "console/run_stop.hpp"
-#include "experiment/record_store.hpp"
-#include "experiment/test_support.hpp"
+#include "base/run_stop.hpp"
 
 namespace vesk {
 namespace {
@@ -322,36 +320,6 @@ TEST(OperationFlags, UnknownRotationIsFlaggedOnTheConsole) {
   EXPECT_EQ(ops.SYMOP[2][11], 3);
   EXPECT_EQ(ops.SYMOP[2][13], 6 * 144 + 3);
   EXPECT_EQ(con.str(), " ***** ERROR in defining operation flags  3\n");
-}
-
-struct SgLoadFixture : ::testing::Test {
-  testing::TempDir dir;
-  UnitTable units;
-  std::ostringstream con;
-  RecordStore store{units, con};
-};
-
-TEST_F(SgLoadFixture, ReadsTheFirstTwentyCharactersOfThePhaseRecord) {
-  testing::write_exp("T.EXP", {{"CRS2  SG SYM", "P 21/c              extra text beyond"}});
-  ASSERT_TRUE(store.open_file(11, "T.EXP", false));
-  SymmetryOps ops;
-  SGLOAD(store, 11, 2, ops, con);
-  EXPECT_EQ(ops.SGSYM, "P 21/c              ");
-  EXPECT_EQ(ops.IUNIQ, 2);
-  EXPECT_EQ(ops.NOPS, 2);
-}
-
-TEST_F(SgLoadFixture, MissingRecordStopsWithTheKey) {
-  testing::write_exp("T.EXP", {{"CRS1  SG SYM", "P 1"}});
-  ASSERT_TRUE(store.open_file(11, "T.EXP", false));
-  SymmetryOps ops;
-  try {
-    SGLOAD(store, 11, 3, ops, con);
-    FAIL() << "no run stop";
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.text, "");
-  }
-  EXPECT_EQ(con.str(), " ISAM record with KEY = \"CRS3  SG SYM\" has problems.\n");
 }
 
 }  // namespace

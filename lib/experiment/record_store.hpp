@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/units.hpp"
+#include "files/units.hpp"
 
 namespace vesk {
 

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "console/run_stop.hpp"
-#include "experiment/test_support.hpp"
+#include "base/run_stop.hpp"
+#include "support/test_support.hpp"
 
 namespace vesk {
 namespace {

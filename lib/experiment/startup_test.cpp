@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 #include "experiment/summary.hpp"
-#include "experiment/test_support.hpp"
+#include "support/test_support.hpp"
 
 namespace vesk {
 namespace {

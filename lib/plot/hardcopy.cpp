@@ -91,7 +91,7 @@ void Plotter::copy_to_hardcopy() {
   }
   if (!hardcopy_.is_open()) open_hardcopy(file_name);
 
-  std::ifstream recorded("PLOTFL.TMP");
+  std::ifstream recorded(kRecordingFile);
   if (!recorded) IOERR(dialogue_.console(), errno != 0 ? errno : kIoReadError, recording_unit_);
 
   std::ostream& out = hardcopy_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/degrees.hpp"
 #include "console/layout.hpp"
 #include "plot/plotter.hpp"
 
@@ -141,7 +142,7 @@ void Plotter::PLOTTEXT(float x, float y, float height, float angle, std::string_
   std::string recorded(text.substr(0, std::min(text.size(), kMaxRecordedText)));
   if (recorded.empty()) recorded = " ";
   if (hardcopy_option_ == 'A') {
-    const float radians = angle * 0.017453292f;
+    const float radians = angle * kDegree;
     write_line(recording_, "('DI',2F8.5)", std::cos(radians), std::sin(radians));
     const float w = height * 17.0f / sx_;
     write_line(recording_, "('SI',2F8.5)", w, 1.48f * w);

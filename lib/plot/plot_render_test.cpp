@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "plot/plot_test_support.hpp"
+#include "support/plot_test_support.hpp"
 #include "plot/plotter.hpp"
 
 namespace vesk {

@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/fixed_text.hpp"
+#include "base/run_stop.hpp"
 #include "console/ioerr.hpp"
 #include "console/layout.hpp"
-#include "console/run_stop.hpp"
 
 // Giza's libraries keep memory to the end of the process: fontconfig its font
 // tables, cairo the surfaces of closed X11 windows. The leak checker of
@@ -20,18 +21,10 @@ namespace vesk {
 
 namespace {
 
-constexpr const char* kRecordingFile = "PLOTFL.TMP";
-
 // A one-letter answer among the allowed letters (the rest of the answer blank).
 bool one_of(const std::string& answer, std::string_view letters) {
   return !answer.empty() && answer[0] != ' ' && letters.find(answer[0]) != std::string_view::npos &&
          answer.find_first_not_of(' ', 1) == std::string::npos;
-}
-
-std::string rtrim(std::string_view s) {
-  std::size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return std::string(s.substr(0, n));
 }
 
 void screen_option_table(std::ostream& out) {

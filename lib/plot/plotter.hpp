@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/dialogue.hpp"
-#include "console/units.hpp"
+#include "files/units.hpp"
 #include "plot/window_kit.hpp"
 
 namespace vesk {
@@ -18,6 +18,10 @@ struct ScreenDevices {
   std::string black_on_white = "/xw";
   std::string white_on_black = "/xw";
 };
+
+// The recording file of the current plot, in the current directory: written
+// from PLOTOPEN to PLOTCLOSE and copied into the hardcopy file.
+inline constexpr const char* kRecordingFile = "PLOTFL.TMP";
 
 // Everything the programs draw goes through one Plotter, created in main. It
 // draws on the screen with PGPLOT (the only code that knows PGPLOT) and, when

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "console/run_stop.hpp"
-#include "plot/plot_test_support.hpp"
+#include "base/run_stop.hpp"
+#include "support/plot_test_support.hpp"
 
 namespace vesk {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "plot/plot_test_support.hpp"
+#include "support/plot_test_support.hpp"
 #include "plot/plotter.hpp"
 
 extern char** environ;

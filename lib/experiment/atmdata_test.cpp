@@ -1,5 +1,5 @@
 // Tests of copying element data from atmdata.dat into the experiment.
-#include "cryst/atmdata.hpp"
+#include "experiment/atmdata.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/run_stop.hpp"
-#include "experiment/test_support.hpp"
+#include "base/run_stop.hpp"
+#include "support/test_support.hpp"
 
 namespace vesk {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "console/dialogue.hpp"
-#include "console/units.hpp"
+#include "files/units.hpp"
 #include "plot/plotter.hpp"
 
 namespace vesk::test {

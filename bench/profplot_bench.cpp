@@ -13,7 +13,7 @@
 #include <string>
 
 #include "console/dialogue.hpp"
-#include "console/units.hpp"
+#include "files/units.hpp"
 #include "patplot/pattern_plot.hpp"
 #include "plot/plotter.hpp"
 

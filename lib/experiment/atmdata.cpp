@@ -1,14 +1,15 @@
 // Element data (X-ray form factors, neutron scattering lengths) copied from atmdata.dat into the experiment.
-#include "cryst/atmdata.hpp"
+#include "experiment/atmdata.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <vector>
 
+#include "base/run_stop.hpp"
 #include "console/layout.hpp"
 #include "console/listing.hpp"
-#include "console/run_stop.hpp"
+#include "files/install_root.hpp"
 
 namespace vesk {
 
@@ -127,9 +128,15 @@ void ATMDATA(RecordStore& store, int unit, std::string_view type, int& status, E
   result.charge = charge;
   result.isotope = file_isotope;
 
+  // "vesk" names the installation root; an installed program without it
+  // looks beside its own bin directory.
   std::string root(255, ' ');
-  if (GETENVVAL("vesk", root) == 0) run_stop("ERROR - Environment variable VESK is undefined");
-  root = root.substr(0, root.find(' '));
+  if (GETENVVAL("vesk", root) != 0) {
+    root = root.substr(0, root.find(' '));
+  } else {
+    root = installed_share_root("data/atmdata.dat");
+    if (root.empty()) run_stop("ERROR - Environment variable VESK is undefined");
+  }
   const std::string path = root + "/data/atmdata.dat";
   std::ifstream file(path);
   if (!file) {

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "console/dialogue.hpp"
-#include "console/units.hpp"
+#include "files/units.hpp"
 #include "experiment/record_store.hpp"
 #include "experiment/startup.hpp"
 #include "mapview/map_file.hpp"
-#include "mapview/map_file_test_support.hpp"
+#include "support/map_file_test_support.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Tests of the atom record readers, the selection parser and the atom list.
-#include "cryst/atoms.hpp"
+#include "experiment/atom_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <sstream>
 
-#include "console/run_stop.hpp"
-#include "experiment/test_support.hpp"
+#include "base/run_stop.hpp"
+#include "cryst/atom_selection.hpp"
+#include "experiment/atom_list.hpp"
+#include "support/test_support.hpp"
 
 namespace vesk {
 namespace {

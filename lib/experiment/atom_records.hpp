@@ -1,13 +1,12 @@
-// Atom records of a phase: reading, rewriting, selecting and listing them.
+// Atom records of a phase: the atom values and reading and rewriting their experiment records.
 #pragma once
 #include <array>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "console/dialogue.hpp"
-#include "cryst/cellmath.hpp"
-#include "cryst/symmetry_ops.hpp"
+#include "base/vec3.hpp"
 #include "experiment/record_store.hpp"
 
 namespace vesk {
@@ -62,26 +61,8 @@ int ATMOM(RecordStore& store, int unit, std::string_view key_a, Moment& moment, 
 // Rewrites records A and B (multiplicity written as an integer).
 void ATWRITE(RecordStore& store, int unit, std::string_view key_a, const Atom& atom);
 
-// What a selection text names.
-enum class SelKind { kSerial = 0, kRange = 1, kType = 2, kInvalid = 3 };
-
-struct AtomSelection {
-  SelKind kind = SelKind::kInvalid;
-  int first = 0;
-  int last = 0;
-  std::string type = std::string(8, ' ');  // upper case, for kind kType
-};
-
-// Parses a selection: one serial ("3"), a range ("3:7"), or an atom type
-// ("FE"; a word starting with C, S or T is always a type). Errors are written
-// on the console after a line with the selection.
-AtomSelection ATSEL(std::string_view selection, std::ostream& console);
-
-// Lists the atoms of a phase on the dialogue's console: all of them (blank
-// selection), a serial, a range, a type, or the magnetic ones ("Mag"), with
-// site symmetry and multiplicity from the operator set. Pauses every 20
-// lines. A stored multiplicity that differs from the site's is rewritten.
-void ATLIST(RecordStore& store, int unit, const std::array<int, 9>& phase_types, int phase, int natom,
-            std::string_view selection, const SymmetryOps& ops, Dialogue& dialogue);
+// The characters of a flag text as separate one-character items, for the
+// record and listing layouts that write them with a repeated A.
+std::vector<std::string_view> flag_chars(const std::string& flags);
 
 }  // namespace vesk

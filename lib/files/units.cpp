@@ -1,4 +1,4 @@
-#include "console/units.hpp"
+#include "files/units.hpp"
 
 namespace vesk {
 

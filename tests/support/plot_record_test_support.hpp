@@ -11,7 +11,7 @@
 
 #include "patplot/histogram.hpp"
 #include "patplot/profplot.hpp"
-#include "plot/plot_test_support.hpp"
+#include "support/plot_test_support.hpp"
 
 namespace vesk::test {
 

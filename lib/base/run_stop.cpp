@@ -1,4 +1,4 @@
-#include "console/run_stop.hpp"
+#include "base/run_stop.hpp"
 
 #include <cstdio>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "console/indexsort.hpp"
+#include "base/indexsort.hpp"
 
 #include <utility>
 

@@ -1,0 +1,3 @@
+// The lower module, reaching up.
+#pragma once
+#include "high/high.hpp"

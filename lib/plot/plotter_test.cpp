@@ -107,7 +107,10 @@ TEST_F(PlotterTest, OptionTablesAreShownAsWritten) {
             "  C    EPS PostScript file\n"
             "  D    Color PostScript printer\n"
             "  E    Color EPS PostScript file\n"
-            " Enter hardcopy option (<?>,A,B,C,D,E) >");
+            "  F    Color PDF file\n"
+            "  G    Color PNG picture\n"
+            "  H    Color SVG drawing\n"
+            " Enter hardcopy option (<?>,A,B,C,D,E,F,G,H) >");
 }
 
 // --- Recording and hardcopy files ---

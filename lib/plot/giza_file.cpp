@@ -30,16 +30,21 @@ struct GizaDevice {
   double per_line_width;
 };
 
-// A PNG picture of 1980 pixels across (0.6 per page unit); PDF and SVG pages
-// of the colour PostScript printer page's size (0.224 point per page unit).
+// The files show what an EPS file bounds ("%%BoundingBox: -1 -1 330 255",
+// in page units): the page and a point around it, so that a line along the
+// edge of the page keeps its whole width. 3310 by 2560 page units.
+constexpr float kBoxLeft = -10.0f, kBoxRight = 3300.0f, kBoxBottom = -10.0f, kBoxTop = 2550.0f;
+
+// A PNG picture of 1986 pixels across (0.6 per page unit); PDF and SVG pages
+// at the scale of the colour PostScript printer page (0.224 point per page unit).
 constexpr GizaDevice kDevices[3] = {
-    {"/pdf", "PDF", 739.0, 571.0, GIZA_UNITS_DEVICE, 0.224, 0.69},
-    {"/png", "PNG", 1980.0, 1529.0, GIZA_UNITS_PIXELS, 0.6, 0.93},
-    {"/svg", "SVG", 739.0, 571.0, GIZA_UNITS_DEVICE, 0.224, 0.69},
+    {"/pdf", "PDF", 3310 * 0.224, 2560 * 0.224, GIZA_UNITS_DEVICE, 0.224, 0.56},
+    {"/png", "PNG", 3310 * 0.6, 2560 * 0.6, GIZA_UNITS_PIXELS, 0.6, 0.75},
+    {"/svg", "SVG", 3310 * 0.224, 2560 * 0.224, GIZA_UNITS_DEVICE, 0.224, 0.56},
 };
 
 // Page units of Courier size per giza character height, on the PostScript page.
-constexpr double kFontSizePerCharHeight = 68.5;
+constexpr double kFontSizePerCharHeight = 69.1;
 
 // Draws a plot's drawing on the selected giza device as PostScript draws the
 // recording: a move starts a new path, draws extend it, and only a stroke
@@ -48,9 +53,10 @@ class PageReplay {
  public:
   explicit PageReplay(const GizaDevice& device) : device_(device) {}
 
+  // The drawing is on the PostScript page (kPostScriptPage).
   void play(const PlotDrawing& drawing) {
     cpgsvp(0.0f, 1.0f, 0.0f, 1.0f);
-    cpgswin(0.0f, static_cast<float>(drawing.page.width), 0.0f, static_cast<float>(drawing.page.height));
+    cpgswin(kBoxLeft, kBoxRight, kBoxBottom, kBoxTop);
     cpgsls(1);
     giza_set_line_cap(0);  // butt ends, as PostScript draws them
     for (const PageOp& op : drawing.ops) {
@@ -198,20 +204,14 @@ void GizaFileFormat::open(const std::string& file_name) {
 
 void GizaFileFormat::close() {
   if (device_ == 0) return;
-  int previous = 0;
-  cpgqid(&previous);
   cpgslct(device_);
   cpgclos();
-  if (previous > 0 && previous != device_) cpgslct(previous);
   device_ = 0;
   units_.release(unit_);
   unit_ = 0;
 }
 
 void GizaFileFormat::write_page(const HardcopyPage& page) {
-  // The screen window stays the selected device for the programs.
-  int screen = 0;
-  cpgqid(&screen);
   if (device_ == 0) {
     open(page.file_name);
   } else {
@@ -221,7 +221,6 @@ void GizaFileFormat::write_page(const HardcopyPage& page) {
   impl::PageReplay(impl::kDevices[kind_]).play(page.drawing);
   cpgupdt();
   if (file_per_plot()) close();
-  if (screen > 0 && screen != device_) cpgslct(screen);
 }
 
 void GizaFileFormat::end_run() { close(); }

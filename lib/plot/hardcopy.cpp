@@ -34,6 +34,9 @@ void Plotter::write_hardcopy() {
     ask_file_name(format_->extension(), file_name);
   }
   format_->write_page({file_name, title_, drawing_, recording_});
+  // A file device of giza may have been selected meanwhile; the screen
+  // window takes the drawing again.
+  if (screen_ready()) screen_.select(screen_.selected());
 }
 
 }  // namespace vesk

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, makes the bundled benzene example and runs
-# both programs on it with the answers in examples/*-demo.txt. The plots are
-# written as EPS and PostScript hardcopy and turned into PNG pictures in
-# build/example/png/.
+# both programs on it with the answers in examples/*-demo.txt. The programs
+# write the pictures themselves: the maps as PNG pictures (hardcopy option G),
+# the pattern plots as one PDF file (option F) and, for the guide, as PNG
+# pictures too; all of them are gathered in build/example/png/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -18,12 +19,12 @@ rm -rf "$out" && mkdir -p "$out/png"
   echo "=== patview BENZENE < examples/patview-demo.txt"
   ../patview BENZENE <../../examples/patview-demo.txt
   echo
+  echo "=== patview BENZENE < examples/patview-pictures-demo.txt"
+  ../patview BENZENE <../../examples/patview-pictures-demo.txt
+  echo
 ) 2>&1 | tee "$out/session.log"
 cd "$out"
-for f in BZFOBS BZDELF; do
-  gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r150 -o "png/$f.png" "$f.EPS"
-done
-# The printer file holds one landscape page per plot.
-gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r80 -o png/patview-%d.png BENZENE.PS
-for f in png/patview-*.png; do convert "$f" -rotate 90 "$f" 2>/dev/null; done
-echo "Pictures: $(ls png | tr '\n' ' ')in $out/png; DSN6 map: $out/BENZENE_FOBS.DN6"
+for f in BZFOBS BZDELF; do cp "$f.PNG" "png/$f.png"; done
+for n in 1 2 3 4 5 6 7 8; do cp "PATVIEW$n.PNG" "png/patview-$n.png"; done
+echo "Pictures: $(ls png | tr '\n' ' ')in $out/png; pattern plots: $out/BENZENE.PDF;" \
+  "DSN6 map: $out/BENZENE_FOBS.DN6"

@@ -1,44 +1,36 @@
-// The plot state of a run: screen windows, drawing primitives, their recording and hardcopy files.
+// The plot state of a run: the option dialogue, the world window, and each primitive handed to the screen and the recording.
 #pragma once
-#include <array>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/dialogue.hpp"
 #include "files/units.hpp"
+#include "plot/hardcopy_format.hpp"
+#include "plot/plot_drawing.hpp"
+#include "plot/recording_file.hpp"
+#include "plot/screen.hpp"
 #include "plot/window_kit.hpp"
 
 namespace vesk {
 
-// The PGPLOT device types that stand in for the two screen colour schemes
-// (black on white, white on black). The programs keep the defaults, giza's X11
-// window; tests pick "/null" or a "file.png/png" device instead.
-struct ScreenDevices {
-  std::string black_on_white = "/xw";
-  std::string white_on_black = "/xw";
-};
-
-// The recording file of the current plot, in the current directory: written
-// from PLOTOPEN to PLOTCLOSE and copied into the hardcopy file.
-inline constexpr const char* kRecordingFile = "PLOTFL.TMP";
-
 // Everything the programs draw goes through one Plotter, created in main. It
-// draws on the screen with PGPLOT (the only code that knows PGPLOT) and, when
-// hardcopy is wanted, records each plot into "PLOTFL.TMP" in HP-GL or
-// PostScript and copies it into the hardcopy file on request.
+// hands each primitive to the outputs in use: the screen, drawn at once, and,
+// when hardcopy is wanted, the recording of the plot, kept as a drawing in
+// page units. At the end of a plot the chosen hardcopy format writes that
+// drawing into its recording file and, on request, into its hardcopy file.
 //
 // Coordinates are world coordinates of the window set by PLOTWINDOW.
 class Plotter {
  public:
-  // Recording formats and page sizes (device units) of the hardcopy options.
+  // Page sizes (device units) of the HP-GL and PostScript hardcopy.
   static constexpr int kHpglWidth = 10364, kHpglHeight = 7961;
   static constexpr int kPsWidth = 3299, kPsHeight = 2549;
-  static constexpr int kMaxWindows = 8;
+  static constexpr int kMaxWindows = Screen::kMaxWindows;
 
   Plotter(Dialogue& dialogue, UnitTable& units, ScreenDevices devices = {});
-  // Deletes a recording left by a run stop in the middle of a plot, closes the
-  // hardcopy file and every screen window still open.
+  // A run stop in the middle of a plot leaves no recording behind; hardcopy
+  // files and screen windows still open are closed.
   ~Plotter();
   Plotter(const Plotter&) = delete;
   Plotter& operator=(const Plotter&) = delete;
@@ -59,7 +51,7 @@ class Plotter {
   void CURSORREAD(float& x, float& y, char& key);
   // Ends the plot; asks for and writes its hardcopy.
   void PLOTCLOSE();
-  // End of the run: closes the screen device and the PostScript printer file.
+  // End of the run: closes the screen device and the hardcopy file of the run.
   void PLOTEND();
 
   // --- Drawing primitives ---
@@ -73,7 +65,7 @@ class Plotter {
   // Marker type 0-5 (others give 0) and size in world units (negative: 0.01).
   void SETMARK(int type, float size);
   void PLOTMARK(float x, float y);
-  // Ends the current line path in a PostScript recording.
+  // Ends the current line path (PostScript pages show only ended paths).
   void PLOTSTROKE();
   // Suspend and resume the recording: what is drawn meanwhile is on the screen only.
   void RECOFF();
@@ -84,9 +76,9 @@ class Plotter {
   // "/GW" (black on white), "/CGW" (white on black) or "Z" (no screen); empty before SCREENOPT.
   const std::string& screen_device() const { return screen_device_; }
   bool on_top() const { return on_top_; }
-  // 'A' to 'E', or ' ' when no hardcopy is wanted.
+  // 'A' to 'H', or ' ' when no hardcopy is wanted.
   char hardcopy_option() const { return hardcopy_option_; }
-  // Hardcopy file name of options A, B and D (trailing blanks removed).
+  // Hardcopy file of the run for options A, B, D and F (trailing blanks removed).
   std::string hardcopy_file_name() const;
   int plot_count() const { return plot_count_; }
   bool recording_active() const { return recording_active_; }
@@ -94,26 +86,20 @@ class Plotter {
 
  private:
   bool screen_in_use() const { return screen_device_ == "/GW" || screen_device_ == "/CGW"; }
-  bool screen_ready() const { return screen_in_use() && current_window_ > 0; }
-  bool postscript() const { return hardcopy_option_ >= 'B' && hardcopy_option_ <= 'E'; }
-  bool eps() const { return hardcopy_option_ == 'C' || hardcopy_option_ == 'E'; }
-  bool colour_recorded() const { return hardcopy_option_ == 'D' || hardcopy_option_ == 'E'; }
+  bool screen_ready() const { return screen_in_use() && screen_.selected() > 0; }
 
-  void open_window();
-  void set_colour_scheme();
-  void open_recording();
-  void close_recording(bool remove_file);
-  void copy_to_hardcopy();
-  void ask_eps_name(std::string& file_name);
-  void open_hardcopy(const std::string& file_name);
-  void close_hardcopy();
-  void check_written(std::ofstream& file, int unit);
+  void show_plot_window();
+  void write_hardcopy();
+  void ask_file_name(std::string_view extension, std::string& file_name);
+  template <class Op>
+  void record(Op op) {
+    drawing_.ops.emplace_back(std::move(op));
+  }
   int page_x(float x) const;
   int page_y(float y) const;
 
   Dialogue& dialogue_;
   UnitTable& units_;
-  ScreenDevices devices_;
   WindowKit kit_;
 
   // Options of the run.
@@ -122,29 +108,22 @@ class Plotter {
   char hardcopy_option_ = ' ';
   std::string hardcopy_name_ = std::string(255, ' ');
   bool options_asked_ = false;
+  std::unique_ptr<HardcopyFormat> format_;  // null when no hardcopy is wanted
 
   // Screen windows.
+  Screen screen_;
   int plot_count_ = 0;
-  std::array<int, kMaxWindows> window_ids_{};  // PGPLOT identifiers, 0 = closed
-  int current_window_ = 0;                     // 1-based number of the selected window
   bool first_plot_ = true;
-  float screen_pen_x_ = 0, screen_pen_y_ = 0;  // kept here: giza loses it between draws
 
-  // World window and page.
+  // World window and the page of the recording.
   float x1_ = 0, x2_ = 1, y1_ = 0, y2_ = 1, sx_ = 1, sy_ = 1;
-  int page_width_ = kPsWidth, page_height_ = kPsHeight;
+  PageSize page_{kPsWidth, kPsHeight};
 
-  // Recording and hardcopy files.
-  std::ofstream recording_;
-  int recording_unit_ = 0;
+  // The recording of the current plot.
+  PlotDrawing drawing_;
+  RecordingFile recording_;
   bool recording_active_ = false;
-  std::ofstream hardcopy_;
-  int hardcopy_unit_ = 0;
-  int page_count_ = 0;
   std::string title_ = std::string(80, ' ');
-
-  // Pen values last written to the recording (0: none yet); kept for the whole run.
-  int rec_style_ = 0, rec_width_ = -1, rec_colour_ = 0;
 
   // Marker.
   int mark_type_ = 0;

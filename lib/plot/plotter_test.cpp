@@ -87,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"?\nAB\nc y a\n", "/GW", false, 'A', "NACL.HGL", true, false},
         OptionCase{"D Y x\nd\n", "/CGW", false, 'D', "NACL.PS", false, true},
         OptionCase{"z\nB\n", "Z", false, 'B', "NACL.PS", false, false},
-        OptionCase{"Z E\n", "Z", false, 'E', "", false, false}));
+        OptionCase{"Z E\n", "Z", false, 'E', "", false, false},
+        OptionCase{"Z\nI\nFG\nf\n", "Z", false, 'F', "NACL.PDF", false, true},
+        OptionCase{"Z G\n", "Z", false, 'G', "", false, false},
+        OptionCase{"C y h\n", "/GW", false, 'H', "", false, false}));
 
 TEST_F(PlotterTest, OptionTablesAreShownAsWritten) {
   PlotRun run("X\nA Y ?\nC\n");
@@ -107,7 +110,10 @@ TEST_F(PlotterTest, OptionTablesAreShownAsWritten) {
             "  C    EPS PostScript file\n"
             "  D    Color PostScript printer\n"
             "  E    Color EPS PostScript file\n"
-            " Enter hardcopy option (<?>,A,B,C,D,E) >");
+            "  F    Color PDF file\n"
+            "  G    Color PNG picture\n"
+            "  H    Color SVG drawing\n"
+            " Enter hardcopy option (<?>,A,B,C,D,E,F,G,H) >");
 }
 
 // --- Recording and hardcopy files ---
@@ -490,6 +496,120 @@ INSTANTIATE_TEST_SUITE_P(Plotter, NoScreenHardcopy,
                                            NoScreenCase{"Z\nC\nOne\nONE\nTwo\nTWO\n", "TWO.EPS"},
                                            NoScreenCase{"Z\nD\n", "NACL.PS"},
                                            NoScreenCase{"Z\nE\nOne\nONE\nTwo\nTWO\n", "TWO.EPS"}));
+
+// --- PDF, PNG and SVG files ---
+
+// Width and height of a PNG picture, from its header.
+std::pair<int, int> png_size(const fs::path& file) {
+  const std::string bytes = test::file_text(file);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto word = [&](std::size_t at) {
+    int v = 0;
+    for (std::size_t i = at; i < at + 4; ++i) v = v * 256 + static_cast<unsigned char>(bytes[i]);
+    return v;
+  };
+  return {word(16), word(20)};
+}
+
+struct PictureCase {
+  const char* option;
+  const char* extension;
+  friend std::ostream& operator<<(std::ostream& o, const PictureCase& c) { return o << c.extension; }
+};
+
+class PictureFiles : public PlotterTest, public ::testing::WithParamInterface<PictureCase> {};
+
+// As for EPS files: a title, then a name asked again when blank, when it has
+// a period, or when an existing file is not to be overwritten.
+TEST_P(PictureFiles, NamedByTheUserPlotByPlot) {
+  const PictureCase& c = GetParam();
+  const std::string ext = c.extension;
+  { std::ofstream("OLD." + ext) << "kept\n"; }
+  PlotRun run(std::string("Z\n") + c.option + "\nBenzene\n\nfig.png\nOLD\nn\nNEW\nSecond\nOLD\ny\n");
+  auto& p = run.plotter;
+  p.SCREENOPT("NACL");
+  EXPECT_EQ(p.hardcopy_file_name(), "");
+  for (int plot = 0; plot < 2; ++plot) {
+    p.PLOTOPEN();
+    p.PLOTWINDOW(0.0f, 1.0f, 0.0f, 1.0f);
+    p.PLOTMOVE(0.1f, 0.1f);
+    p.PLOTDRAW(0.9f, 0.9f);
+    p.PLOTSTROKE();
+    p.PLOTCLOSE();
+  }
+  p.PLOTEND();
+  const std::string shown = run.console.str();
+  EXPECT_EQ(count_of(shown, " Enter title:  >"), 2u);
+  EXPECT_EQ(count_of(shown, " Enter file name for " + ext + " file (1-8chars. no extension) >"), 5u);
+  EXPECT_EQ(count_of(shown, " File exists, overwrite? (Y,<N>) >"), 2u);
+  ASSERT_TRUE(fs::exists("NEW." + ext));
+  ASSERT_TRUE(fs::exists("OLD." + ext));
+  EXPECT_NE(test::file_text("OLD." + ext), "kept\n");  // the second plot replaced it
+  if (ext == "PNG") {
+    const auto [width, height] = png_size("NEW.PNG");
+    EXPECT_GE(width, 1600);
+    EXPECT_NEAR(static_cast<double>(height) / width, 2549.0 / 3299.0, 0.01);
+    const std::optional<test::GreyImage> image = test::read_grey("NEW.PNG");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->at(5, 5), 255);  // white page
+  } else {
+    EXPECT_THAT(test::file_text("NEW.SVG"), HasSubstr("<svg"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plotter, PictureFiles,
+                         ::testing::Values(PictureCase{"G", "PNG"}, PictureCase{"H", "SVG"}));
+
+// A screen plot and the PDF file of the run side by side: a page per kept
+// plot, and the screen window keeps the drawing between them.
+TEST_F(PlotterTest, PdfFileHasAPagePerKeptPlot) {
+  if (!test::have_tool("pdfinfo")) GTEST_SKIP() << "poppler's pdfinfo is needed to count the pages";
+  PlotRun run("A\nY\nF\nY\nN\nY\n");
+  auto& p = run.plotter;
+  p.SCREENOPT("NACL");
+  EXPECT_EQ(p.hardcopy_file_name(), "NACL.PDF");
+  for (int plot = 0; plot < 3; ++plot) {
+    p.PLOTOPEN();
+    p.PLOTWINDOW(0.0f, 1.0f, 0.0f, 1.0f);
+    p.PLOTMOVE(0.0f, 0.0f);
+    p.PLOTDRAW(1.0f, 1.0f);
+    p.PLOTSTROKE();
+    p.PLOTTEXT(0.1f, 0.5f, 0.05f, 0.0f, "Plot");
+    p.PLOTCLOSE();
+  }
+  p.PLOTEND();
+  EXPECT_EQ(count_of(run.console.str(), " Do you want hardcopy of this plot (Y,<N>) >"), 3u);
+  ASSERT_EQ(test::run_command("pdfinfo NACL.PDF", "pdfinfo.log"), 0) << test::file_text("pdfinfo.log");
+  EXPECT_THAT(test::file_text("pdfinfo.log"), ::testing::ContainsRegex("Pages: +2\n"));
+}
+
+// The pictures show what the PostScript page shows: a path only once it is
+// stroked, dashes of the PostScript pattern, every character of the texts.
+TEST_F(PlotterTest, SvgDrawingShowsStrokedPathsAndTexts) {
+  PlotRun run("Z\nH\nTitle\nLINES\n");
+  auto& p = run.plotter;
+  p.SCREENOPT("NACL");
+  p.PLOTOPEN();
+  p.PLOTWINDOW(0.0f, 10.0f, 0.0f, 10.0f);
+  p.PLOTMOVE(1.0f, 1.0f);
+  p.PLOTDRAW(9.0f, 1.0f);
+  p.PLOTDRAW(9.0f, 2.0f);
+  p.PLOTSTROKE();
+  p.PLOTSTROKE();  // stroking again paints nothing new
+  p.PLOTMOVE(1.0f, 5.0f);
+  p.PLOTDRAW(9.0f, 5.0f);  // never stroked: PostScript does not show it
+  p.PLOTPEN(2, 0, 2);
+  p.PLOTMOVE(1.0f, 8.0f);
+  p.PLOTDRAW(9.0f, 8.0f);  // 2640 page units of "[8 8] 0" dashes: 165 dashes
+  p.PLOTSTROKE();
+  p.PLOTTEXT(1.0f, 9.0f, 0.3f, 0.0f, "Fo (obs)");
+  p.PLOTCLOSE();
+  p.PLOTEND();
+  const std::string svg = test::file_text("LINES.SVG");
+  EXPECT_EQ(count_of(svg, "<path style=\"fill:none;"), 1u + 165u) << svg.substr(0, 2000);
+  EXPECT_EQ(count_of(svg, "<use "), 8u);
+  EXPECT_EQ(count_of(svg, "stroke:rgb(100%,0%,0%)"), 165u);
+}
 
 // --- Screen windows (giza's null device stands in for the screen) ---
 

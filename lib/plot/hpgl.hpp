@@ -1,0 +1,32 @@
+// HP-GL hardcopy: one file for the run, a block of plotter commands per plot, for an HP Laserjet printer.
+#pragma once
+#include <ostream>
+
+#include "plot/hardcopy_format.hpp"
+#include "plot/hardcopy_text_file.hpp"
+
+namespace vesk {
+
+// The HP-GL page, in plotter units.
+inline constexpr PageSize kHpglPage{10364, 7961};
+
+class HpglFormat : public HardcopyFormat {
+ public:
+  HpglFormat(std::ostream& console, UnitTable& units) : file_(console, units) {}
+
+  PageSize page() const override { return kHpglPage; }
+  std::string_view extension() const override { return "HGL"; }
+  bool file_per_plot() const override { return false; }
+  void record(const PlotDrawing& drawing, std::ostream& recording) override;
+  void write_page(const HardcopyPage& page) override;
+  void end_run() override;
+
+ private:
+  void write_pen(const Pen& pen, std::ostream& out);
+
+  HardcopyTextFile file_;
+  // Pen values last written to a recording (none yet); kept for the whole run.
+  int style_ = 0, width_ = -1;
+};
+
+}  // namespace vesk

@@ -1,0 +1,166 @@
+// PostScript hardcopy: the recording of a plot as PostScript lines, the prolog and the page set-up.
+#include "plot/postscript.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "console/layout.hpp"
+
+namespace vesk {
+
+namespace {
+
+// The PostScript procedures the recordings use, one definition per line.
+constexpr const char* kProcedureSet[] = {
+    "/CBf {/Courier-Bold findfont} bind def",
+    "/Cf {/Courier findfont} bind def",
+    "/ABf {/Arial-Bold findfont} bind def",
+    "/Af {/Arial findfont} bind def",
+    "/TBf {/TimesNewRoman-Bold findfont} bind def",
+    "/Tf {/TimesNewRoman findfont} bind def",
+    "/sf {scalefont setfont} bind def",
+    "/r {rotate} bind def",
+    "/gct {gsave currentpoint transform} bind def",
+    "/gr {grestore} bind def",
+    "/s {show} bind def",
+    "/ms {moveto show} bind def",
+    "/m {moveto} bind def",
+    "/n {newpath} bind def",
+    "/l {lineto} bind def",
+    "/st {gsave stroke grestore} bind def",
+    "/sd {setdash} bind def",
+    "/slw {setlinewidth} bind def",
+    "/srgb {setrgbcolor} bind def",
+    "/t {translate} bind def",
+};
+
+// Nearest integer, halves away from zero, held within [lo, hi].
+int nearest(float v, int lo, int hi) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::lround(std::clamp(v, static_cast<float>(lo), static_cast<float>(hi))));
+}
+
+// A PostScript string: parentheses and backslashes would end the string or
+// start an escape, so a title such as "Fo (obs)" is escaped.
+std::string postscript_string(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '(' || c == ')' || c == '\\') s += '\\';
+    s += c;
+  }
+  return s;
+}
+
+}  // namespace
+
+int postscript_font_size(const PageText& text) {
+  return nearest(text.height * 5530.0f / text.window_width, -999, 9999);
+}
+
+int postscript_turn(const PageText& text) {
+  int turn = nearest(text.angle, -1000000000, 1000000000);
+  if (turn < -999 || turn > 9999) turn %= 360;
+  return turn;
+}
+
+void PostScriptFormat::record(const PlotDrawing& drawing, std::ostream& out) {
+  for (const PageOp& op : drawing.ops) {
+    if (const auto* m = std::get_if<PageMove>(&op)) {
+      write_line(out, "('n ',2I5,' m')", m->x, m->y);
+    } else if (const auto* d = std::get_if<PageDraw>(&op)) {
+      write_line(out, "(2I5,' l')", d->x, d->y);
+    } else if (std::holds_alternative<PageStroke>(op)) {
+      write_line(out, "('st')");
+    } else if (const auto* p = std::get_if<PagePen>(&op)) {
+      write_pen(p->pen, out);
+    } else if (const auto* t = std::get_if<PageText>(&op)) {
+      write_text(*t, out);
+    } else if (std::holds_alternative<PageDot>(op)) {
+      write_line(out, "(' 1 1 rlineto')");
+    }
+  }
+  write_line(out, "('showpage')");
+}
+
+void PostScriptFormat::write_pen(const Pen& pen, std::ostream& out) {
+  // Only changes are written; the last values written hold across plots.
+  if (colour_ && pen.colour != colour_written_) {
+    const PenColour& c = kPenColours[pen.colour - 1];
+    write_line(out, "(3F4.1,' srgb')", c.r, c.g, c.b);
+    colour_written_ = pen.colour;
+  }
+  if ((pen.thick ? 1 : 0) != width_) {
+    write_line(out, "(I1,' slw')", pen.thick ? kThickPageWidth : kNormalPageWidth);
+    width_ = pen.thick ? 1 : 0;
+  }
+  if (pen.style != style_) {
+    write_line(out, "(A)", kLineStyles[pen.style - 1].postscript);
+    style_ = pen.style;
+  }
+}
+
+void PostScriptFormat::write_text(const PageText& text, std::ostream& out) {
+  const int turn = postscript_turn(text);
+  write_line(out, "('Cf',I4,' sf')", postscript_font_size(text));
+  if (turn != 0) {
+    write_line(out, "('gct')");
+    write_line(out, "(I4,' r')", turn);
+  }
+  write_line(out, "('(',A,') s')", postscript_string(text.text));
+  if (turn != 0) write_line(out, "('gr')");
+}
+
+void PostScriptFormat::write_prolog(const std::string& title) {
+  std::ostream& out = file_.stream();
+  write_line(out, eps_ ? "('%!PS-Adobe-3.0 EPSF-3.0')" : "('%!PS-Adobe-3.0')");
+  write_line(out, "('%%Creator: VESK')");
+  if (eps_) {
+    write_line(out, "('%%Title: ',A)", title);
+    write_line(out, "('%%BoundingBox: -1 -1 330 255')");
+    write_line(out, "('%%Pages: 1 1')");
+  } else {
+    write_line(out, "('%%Pages: (atend)')");
+  }
+  write_line(out, "('%%DocumentSuppliedResources: procset VESK_plots')");
+  write_line(out, "('%%EndComments')");
+  write_line(out, "('%%BeginProlog')");
+  write_line(out, "('%%BeginResource: procset VESK_plots')");
+  for (const char* line : kProcedureSet) write_line(out, "(A)", line);
+  write_line(out, "('%%EndResource')");
+  write_line(out, "('%%EndProlog')");
+  if (eps_) {
+    write_line(out, "('%%Page: 1 1')");
+    write_line(out, "('0.1 0.1 scale')");
+  }
+}
+
+void PostScriptFormat::write_page(const HardcopyPage& page) {
+  // An EPS file holds one plot; a printer file numbers its pages.
+  page_count_ = eps_ ? 1 : page_count_ + 1;
+  if (!file_.is_open()) file_.open(page.file_name);
+  std::ostream& out = file_.stream();
+  if (page_count_ == 1) write_prolog(page.title);
+  if (!eps_) {
+    write_line(out, "('%%Page: ',2I3)", page_count_, page_count_);
+    write_line(out, "('0.224 0.224 scale')");
+    // Landscape: the long side of the plot along the long side of the paper.
+    write_line(out, "('2550 0 t 90 r 75 -75 t')");
+  }
+  page.recording.copy_to(out);
+  file_.flush();
+  if (eps_) {
+    write_line(out, "('%%Trailer')");
+    file_.close();
+  }
+}
+
+void PostScriptFormat::end_run() {
+  // A printer file has had its pages.
+  if (!file_.is_open()) return;
+  write_line(file_.stream(), "('%%Trailer')");
+  file_.close();
+}
+
+}  // namespace vesk

@@ -14,7 +14,9 @@
 #include "cryst/spacegroup.hpp"
 #include "experiment/startup.hpp"
 #include "experiment/test_support.hpp"
+#include "mapview/map_choice.hpp"
 #include "mapview/map_file_test_support.hpp"
+#include "mapview/map_read.hpp"
 
 namespace vesk {
 namespace {

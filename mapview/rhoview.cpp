@@ -19,7 +19,9 @@
 #include "experiment/summary.hpp"
 #include "mapview/atom_pick.hpp"
 #include "mapview/dsn6.hpp"
+#include "mapview/map_choice.hpp"
 #include "mapview/map_file.hpp"
+#include "mapview/map_read.hpp"
 #include "mapview/map_plot.hpp"
 #include "mapview/section.hpp"
 

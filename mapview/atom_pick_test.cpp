@@ -66,7 +66,20 @@ struct Pick {
     EXPECT_TRUE(store.open_file(11, "T.EXP", false));
     keyboard.str(typed);
   }
-  int run() { return ATOMPICK(dialogue, store, 11, types, 1, ops, center, u, v); }
+  int run() {
+    MapFacts facts;
+    facts.PHASETYP = types;
+    facts.PHASENO = 1;
+    ViewerSettings s;
+    s.CENTER = center;
+    s.UVEC = u;
+    s.VVEC = v;
+    const int status = ATOMPICK(dialogue, store, 11, facts, ops, s);
+    center = s.CENTER;
+    u = s.UVEC;
+    v = s.VVEC;
+    return status;
+  }
 };
 
 // Each text must appear in the console after the one before it.

@@ -58,12 +58,12 @@ class Dsn6Bricks {
 };
 
 // The O command: writes NAME_TYPE.DN6 beside the experiment (replacing an old
-// one) from the map store. section and slab are the caller's work arrays of
-// nx*ny and 8*nx*ny values. A map whose header words do not fit 16 bits, or a
-// write failure, is reported and leaves no file; returns true when written.
-bool DSN6OUT(const UnitTable& units, int exp_unit, const std::string& map_type, const Vec3f& abc,
-             const Vec3f& angles, const MapStore& map, std::span<float> section, std::span<float> slab,
-             std::ostream& console);
+// one) from the map store, with the map type and cell of the map's facts.
+// section and slab are the caller's work arrays of nx*ny and 8*nx*ny values.
+// A map whose header words do not fit 16 bits, or a write failure, is
+// reported and leaves no file; returns true when written.
+bool DSN6OUT(const UnitTable& units, int exp_unit, const MapFacts& facts, const MapStore& map,
+             std::span<float> section, std::span<float> slab, std::ostream& console);
 
 // The file name for an experiment file name and map type: ABC.EXP, FOBS -> ABC_FOBS.DN6.
 std::string dsn6_file_name(const std::string& exp_file, const std::string& map_type);

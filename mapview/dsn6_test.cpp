@@ -69,7 +69,11 @@ class Dsn6Test : public ::testing::Test {
              const Vec3f& angles = {90.0f, 101.25f, 90.0f}) {
     const std::size_t layer = static_cast<std::size_t>(map.NSTEP[0]) * map.NSTEP[1];
     std::vector<float> section(layer), slab(8 * layer);
-    return DSN6OUT(units_, 11, "FOBS", abc, angles, map, section, slab, console_);
+    MapFacts facts;
+    facts.map_type = "FOBS";
+    facts.CELLABC = abc;
+    facts.CELLANG = angles;
+    return DSN6OUT(units_, 11, facts, map, section, slab, console_);
   }
 
   TempDir dir_;

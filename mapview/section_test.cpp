@@ -13,6 +13,7 @@
 #include "console/units.hpp"
 #include "cryst/cellmath.hpp"
 #include "cryst/spacegroup.hpp"
+#include "mapview/orientation.hpp"
 
 namespace vesk {
 namespace {
@@ -59,6 +60,13 @@ std::vector<GoldenGroup> load_golden() {
   return groups;
 }
 
+// Samples m through ops with sampler s, which keeps what it remembers from
+// earlier maps, as the one sampler of a run does.
+int sample_at(MapSampler& s, const MapStore& m, const SymmetryOps& ops, const Vec3f& p, float& rho) {
+  s.use_map(m, ops);
+  return s.SAMPLEMAP(p, rho);
+}
+
 TEST(SampleMap, MatchesFullCellInterpolationThroughSymmetry) {
   const std::vector<GoldenGroup> groups = load_golden();
   ASSERT_EQ(groups.size(), 7u) << "golden file missing or unreadable";
@@ -79,7 +87,7 @@ TEST(SampleMap, MatchesFullCellInterpolationThroughSymmetry) {
       for (int pass = 0; pass < 2; ++pass) {
         const GoldenPoint& pt = g.points[pass == 0 ? k : g.points.size() - 1 - k];
         float rho = -99;
-        const int status = (pass == 0 ? fresh : shared).SAMPLEMAP(g.map, ops, pt.p, rho);
+        const int status = sample_at(pass == 0 ? fresh : shared, g.map, ops, pt.p, rho);
         EXPECT_EQ(status, 0) << pt.p[0] << ' ' << pt.p[1] << ' ' << pt.p[2];
         EXPECT_NEAR(rho, pt.rho, tol) << pt.p[0] << ' ' << pt.p[1] << ' ' << pt.p[2];
       }
@@ -133,12 +141,12 @@ TEST(SampleMap, GridNodesAndLatticeTranslations) {
   };
   for (const Case& c : cases) {
     float rho = -99;
-    EXPECT_EQ(s.SAMPLEMAP(m, p1, c.p, rho), 0);
+    EXPECT_EQ(sample_at(s, m, p1, c.p, rho), 0);
     EXPECT_EQ(rho, m.density(stored(m, c.x, c.y, c.z))) << c.p[0] << ' ' << c.p[1] << ' ' << c.p[2];
   }
   // Halfway between two nodes along z: their mean.
   float rho = 0;
-  ASSERT_EQ(s.SAMPLEMAP(m, p1, {0.25f, 0.5f, 3.0f + 0.1875f}, rho), 0);
+  ASSERT_EQ(sample_at(s, m, p1, {0.25f, 0.5f, 3.0f + 0.1875f}, rho), 0);
   EXPECT_NEAR(rho, m.density(0.5f * (stored(m, 2, 4, 1) + stored(m, 2, 4, 2))), 1e-5f);
 }
 
@@ -148,15 +156,15 @@ TEST(SampleMap, InversionFindsTheOtherHalf) {
   const Vec3f p{0.75f, 0.25f, 0.625f};
   float rho = -99;
   MapSampler s;
-  EXPECT_EQ(s.SAMPLEMAP(m, group("P -1"), p, rho), 0);
+  EXPECT_EQ(sample_at(s, m, group("P -1"), p, rho), 0);
   EXPECT_EQ(rho, m.density(stored(m, 2, 6, 3)));  // (0.25, 0.75, 0.375)
   // The same map read as a Patterson (translations zeroed, inversion set).
   SymmetryOps patt = group("P 21 21 21");
   patt.ICENTR = 1;
   for (int k = 0; k < patt.NOPS; ++k)
     for (int i = 0; i < 3; ++i) patt.SYMOP[k][9 + i] = 0;
-  EXPECT_EQ(s.SAMPLEMAP(m, patt, p, rho), 0);
-  EXPECT_EQ(s.SAMPLEMAP(m, group("P 1"), p, rho), 1);
+  EXPECT_EQ(sample_at(s, m, patt, p, rho), 0);
+  EXPECT_EQ(sample_at(s, m, group("P 1"), p, rho), 1);
   EXPECT_EQ(rho, 0.0f);
 }
 
@@ -168,7 +176,7 @@ TEST(SampleMap, OffTheMapAndUnusableInput) {
   MapSampler s;
   for (const Vec3f& p : {Vec3f{0.625f, 0, 0}, Vec3f{nan, 0, 0}, Vec3f{0, inf, 0}, Vec3f{0, 0, -inf}}) {
     float rho = -99;
-    EXPECT_EQ(s.SAMPLEMAP(good, p1, p, rho), 1) << p[0] << ' ' << p[1] << ' ' << p[2];
+    EXPECT_EQ(sample_at(s, good, p1, p, rho), 1) << p[0] << ' ' << p[1] << ' ' << p[2];
     EXPECT_EQ(rho, 0.0f);
   }
   // Any finite coordinate lands somewhere in the cell, even one whose product
@@ -178,8 +186,15 @@ TEST(SampleMap, OffTheMapAndUnusableInput) {
   whole.MAPVAL.assign(9 * 9 * 9, 100);
   for (float x : {1.0e30f, -3.3e38f, 16777217.0f, -8388609.5f}) {
     float rho = -99;
-    EXPECT_EQ(s.SAMPLEMAP(whole, p1, {x, 0.3f, -x}, rho), 0) << x;
+    EXPECT_EQ(sample_at(s, whole, p1, {x, 0.3f, -x}, rho), 0) << x;
     EXPECT_EQ(rho, whole.density(100));
+  }
+  // Before the first map nothing is on the map.
+  {
+    MapSampler none;
+    float rho = -99;
+    EXPECT_EQ(none.SAMPLEMAP({0.25f, 0.5f, 0.5f}, rho), 1);
+    EXPECT_EQ(rho, 0.0f);
   }
   // A store whose counts do not fit its values, or an empty grid, is never read.
   MapStore short_store = good;
@@ -188,7 +203,7 @@ TEST(SampleMap, OffTheMapAndUnusableInput) {
   no_grid.NDIV[1] = 0;
   for (const MapStore* m : {&short_store, &no_grid}) {
     float rho = -99;
-    EXPECT_EQ(s.SAMPLEMAP(*m, p1, {0.25f, 0.5f, 0.5f}, rho), 1);
+    EXPECT_EQ(sample_at(s, *m, p1, {0.25f, 0.5f, 0.5f}, rho), 1);
     EXPECT_EQ(rho, 0.0f);
   }
 }
@@ -210,6 +225,26 @@ struct OrientationCase {
   Vec3f u, v;      // accepted values
   const char* message;  // console line before the second round, or ""
 };
+
+TEST(OrientationVectors, ShortestLengthIsTheCallersAndCollinearIsExact) {
+  struct Case {
+    Vec3f u, v;
+    float min_length2;
+    VectorCheck expected;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {{0.03f, 0, 0}, {0, 0.1f, 0}, 0.0f, VectorCheck::usable},          // a typed direction of any scale
+      {{0.03f, 0, 0}, {0, 0.1f, 0}, 0.001f, VectorCheck::u_too_short},   // two atoms on one site
+      {{0.1f, 0, 0}, {0, 0.03f, 0}, 0.001f, VectorCheck::v_too_short},
+      {{1, 1, 1}, {-2, -2, -2}, 0.0f, VectorCheck::collinear},
+      {{1, 0, 0}, {1, 1e-3f, 0}, 0.0f, VectorCheck::usable},             // nearly, but not, along u
+      {{nan, 0, 0}, {0, 1, 0}, 0.0f, VectorCheck::u_too_short},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(check_orientation_vectors(c.u, c.v, c.min_length2), c.expected)
+        << c.u[0] << ' ' << c.v[1] << ' ' << c.min_length2;
+}
 
 TEST(AskOrientation, ChecksAndKeeps) {
   const OrientationCase cases[] = {
@@ -326,10 +361,12 @@ TEST_P(GridSize, HalfWidthStepAndLimit) {
   s.HALFSIZE = c.halfsize;
   s.GRIDSTEP = c.gridstep;
   MapStore m = half_x_map();
+  const SymmetryOps p1 = group("P 1");
   MapSampler sampler;
+  sampler.use_map(m, p1);
   SectionGrid grid;
   std::ostringstream console;
-  EXPECT_EQ(fill_section_grid(s, m, group("P 1"), sampler, grid, console), c.accepted);
+  EXPECT_EQ(fill_section_grid(s, sampler, grid, console), c.accepted);
   EXPECT_EQ(console.str(), c.message);
   if (c.accepted) {
     EXPECT_EQ(grid.K, c.K);
@@ -370,7 +407,8 @@ TEST(SectionGrid, PointsSampledInThePlotFrame) {
   s.PLOTMAT = ORIENT({1, 1, 0}, {0, 0, 1}, abc, ang, console);
   MapSampler sampler, check;
   SectionGrid grid;
-  ASSERT_TRUE(fill_section_grid(s, m, p1, sampler, grid, console));
+  sampler.use_map(m, p1);
+  ASSERT_TRUE(fill_section_grid(s, sampler, grid, console));
   ASSERT_EQ(grid.K, 8);
   int off = 0;
   float lo = 1e30f, hi = -1e30f;
@@ -381,7 +419,7 @@ TEST(SectionGrid, PointsSampledInThePlotFrame) {
       for (int r = 0; r < 3; ++r)
         p[r] = s.CENTER[r] + s.PLOTMAT[r] * x + s.PLOTMAT[r + 3] * y + s.PLOTMAT[r + 6] * s.HEIGHT;
       float rho = 0;
-      off += check.SAMPLEMAP(m, p1, p, rho);
+      off += sample_at(check, m, p1, p, rho);
       const float v = grid.values[static_cast<std::size_t>(i + grid.Np * j)];
       EXPECT_NEAR(v, rho, 1e-4f) << i << ',' << j;
       lo = std::min(lo, v);

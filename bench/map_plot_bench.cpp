@@ -82,6 +82,7 @@ int main() {
     const vesk::MapStore map = peak_map();
     vesk::SymmetryOps ops;
     vesk::MapSampler sampler;
+    sampler.use_map(map, ops);
     vesk::MapFacts facts;
     facts.scale = 0.1f;
     vesk::ViewerSettings s;
@@ -93,17 +94,17 @@ int main() {
     for (int n = 0; n < 16; ++n) s.CONVAL[n] = 0.5f * static_cast<float>(n + 1) - 0.25f;
 
     vesk::SectionGrid grid;
-    vesk::fill_section_grid(s, map, ops, sampler, grid, console);
+    vesk::fill_section_grid(s, sampler, grid, console);
     if (grid.Np != 141) return 1;
 
-    vesk::section_plot(plot, store, 11, facts, s, map, ops, sampler, console);  // warm-up
+    vesk::section_plot(plot, store, 11, facts, s, sampler, console);  // warm-up
     reps = 50;
     const std::clock_t c0 = std::clock();
     const auto t0 = std::chrono::steady_clock::now();
-    for (int r = 0; r < reps; ++r) vesk::section_plot(plot, store, 11, facts, s, map, ops, sampler, console);
+    for (int r = 0; r < reps; ++r) vesk::section_plot(plot, store, 11, facts, s, sampler, console);
     const auto t1 = std::chrono::steady_clock::now();
     const std::clock_t c1 = std::clock();
-    for (int r = 0; r < reps; ++r) vesk::fill_section_grid(s, map, ops, sampler, grid, console);
+    for (int r = 0; r < reps; ++r) vesk::fill_section_grid(s, sampler, grid, console);
     const auto t2 = std::chrono::steady_clock::now();
     ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / reps;
     cpu_ms = 1000.0 * static_cast<double>(c1 - c0) / CLOCKS_PER_SEC / reps;

@@ -21,7 +21,9 @@
 #include "files/units.hpp"
 #include "experiment/record_store.hpp"
 #include "experiment/startup.hpp"
+#include "mapview/map_choice.hpp"
 #include "mapview/map_file.hpp"
+#include "mapview/map_read.hpp"
 #include "support/map_file_test_support.hpp"
 
 namespace {

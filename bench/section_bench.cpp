@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cryst/spacegroup.hpp"
+#include "mapview/orientation.hpp"
 #include "mapview/section.hpp"
 
 int main() {
@@ -40,8 +41,9 @@ int main() {
   s.PLOTMAT = vesk::ORIENT({1, 2, 0.5f}, {-0.3f, 0.2f, 1}, {19.2f, 19.2f, 19.2f}, {90, 90, 90}, console);
 
   vesk::MapSampler sampler;
+  sampler.use_map(map, ops);
   vesk::SectionGrid grid;
-  if (!vesk::fill_section_grid(s, map, ops, sampler, grid, console)) {
+  if (!vesk::fill_section_grid(s, sampler, grid, console)) {
     std::printf("section_bench: grid refused: %s\n", console.str().c_str());
     return 1;
   }
@@ -54,7 +56,7 @@ int main() {
   const std::clock_t c0 = std::clock();
   for (int r = 0; r < reps; ++r) {
     const auto t0 = std::chrono::steady_clock::now();
-    vesk::fill_section_grid(s, map, ops, sampler, grid, console);
+    vesk::fill_section_grid(s, sampler, grid, console);
     ms[r] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
   const double cpu_ms = 1000.0 * static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC / reps;

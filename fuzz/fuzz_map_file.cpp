@@ -10,7 +10,9 @@
 #include "experiment/record_store.hpp"
 #include "experiment/startup.hpp"
 #include "fuzz_support.hpp"
+#include "mapview/map_choice.hpp"
 #include "mapview/map_file.hpp"
+#include "mapview/map_read.hpp"
 
 using namespace vesk;
 

@@ -13,6 +13,8 @@
 #include "cryst/cellmath.hpp"
 #include "cryst/spacegroup.hpp"
 #include "experiment/summary.hpp"
+#include "mapview/orientation.hpp"
+#include "mapview/phase_records.hpp"
 
 namespace vesk {
 
@@ -42,16 +44,6 @@ bool read_field_integer(const std::string& answer, std::size_t first, std::size_
 // The key of peak n of the Fourier peak search.
 std::string peak_key(int phase, int n) { return format_layout("(A,A,I3)", PHASEKEY(phase), "FPK", n); }
 
-// The number of atoms of the phase; 0 when the phase has no atom count.
-int atom_count(RecordStore& store, int unit, int phase, std::ostream& console) {
-  const std::string key = PHASEKEY(phase) + " NATOM";
-  std::string data(68, ' ');
-  if (store.READEXP(unit, std::string_view(key), data) != 0) return 0;
-  int natom = 0;
-  if (!read_layout(data, "(I5)", natom)) RECERR(key, console);
-  return natom;
-}
-
 void not_integer(std::ostream& out, const std::string& answer) {
   write_line(out, "(A)", " \"" + answer + "\" is not an integer");
 }
@@ -80,139 +72,160 @@ void list_peaks(Dialogue& dialogue, RecordStore& store, int unit, int phase) {
   }
 }
 
-}  // namespace
-}  // namespace impl
+// The three or four atoms or peaks chosen: position and label of each.
+struct Slots {
+  std::array<Vec3, 4> pos{};
+  std::array<std::string, 4> label{std::string(8, ' '), std::string(8, ' '), std::string(8, ' '),
+                                   std::string(8, ' ')};
+  int filled = 0;
+};
 
-int ATOMPICK(Dialogue& dialogue, RecordStore& store, int exp_unit, const std::array<int, 9>& PHASETYP, int PHASENO,
-             const SymmetryOps& ops, Vec3f& CENTER, Vec3f& UVEC, Vec3f& VVEC) {
+// Atom n of the phase into the next slot; false (after the message) when there is none.
+bool take_atom(RecordStore& store, int exp_unit, const MapFacts& facts, int n, Slots& slots, std::ostream& out) {
+  const int phase_type = facts.PHASENO >= 1 && facts.PHASENO <= 9 ? facts.PHASETYP[facts.PHASENO - 1] : 0;
+  const std::string key = atom_key(facts.PHASENO, phase_type, n);
+  if (phase_type == 4) {
+    Atom4 a;
+    if (ATREAD4(store, exp_unit, key, a, out) != 0) {
+      not_found(out, n);
+      return false;
+    }
+    slots.pos[slots.filled] = a.xyz;
+    slots.label[slots.filled] = a.name;
+  } else {
+    Atom a;
+    if (ATREAD(store, exp_unit, key, a, out) != 0) {
+      not_found(out, n);
+      return false;
+    }
+    slots.pos[slots.filled] = a.xyz;
+    slots.label[slots.filled] = a.name;
+  }
+  return true;
+}
+
+// Peak n of the Fourier peak search into the next slot, labelled FPK and the
+// peak's own number; false (after the message) when there is none.
+bool take_peak(RecordStore& store, int exp_unit, int phase, int n, Slots& slots, std::ostream& out) {
+  const std::string key = peak_key(phase, n);
+  std::string data(68, ' ');
+  if (store.READEXP(exp_unit, std::string_view(key), data) != 0) {
+    not_found(out, n);
+    return false;
+  }
+  std::string name(8, ' ');
+  Vec3 xyz{};
+  if (!read_layout(data, "(3F10.5,2X,A)", xyz, name)) RECERR(key, out);
+  slots.pos[slots.filled] = xyz;
+  slots.label[slots.filled] = "FPK" + name.substr(3, 5);
+  return true;
+}
+
+// The dialogue of the A command: asks for atoms until four are chosen or the
+// answer is blank or X, listing atoms or peaks and helping in between.
+Slots ask_atoms(Dialogue& dialogue, RecordStore& store, int exp_unit, const MapFacts& facts,
+                const SymmetryOps& ops) {
   std::ostream& out = dialogue.console();
-  const int phase_type = PHASENO >= 1 && PHASENO <= 9 ? PHASETYP[PHASENO - 1] : 0;
-
-  std::array<Vec3f, 4> pos{};
-  std::array<std::string, 4> label;
-  label.fill(std::string(8, ' '));
-  int slot = 1;
+  Slots slots;
   int mode = 1;
   std::string answer(12, ' ');
-
-  while (slot <= 4) {
-    const std::string prompt =
-        "Enter atom " + std::string(1, static_cast<char>('0' + slot)) + " sequence " + "number OR (<?>,F,L,X)";
+  while (slots.filled < 4) {
+    const std::string prompt = "Enter atom " + std::string(1, static_cast<char>('1' + slots.filled)) + " sequence " +
+                               "number OR (<?>,F,L,X)";
     // A lone comma keeps the answer, so the answer starts blank: it then ends the dialogue.
     answer.assign(12, ' ');
     dialogue.ASKTEXT(prompt, mode, answer);
     answer[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
-    const std::size_t last = impl::last_non_blank(answer);
+    const std::size_t last = last_non_blank(answer);
     // The same slot asked again always prompts afresh.
     mode = 0;
     const char c = answer[0];
     if (c == ' ' || c == 'X') break;
 
-    if (std::isdigit(static_cast<unsigned char>(c))) {
+    bool taken = false;
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == 'P') {
       int n = 0;
-      if (!impl::read_field_integer(answer, 1, last, n)) {
-        impl::not_integer(out, answer);
-        continue;
-      }
-      const std::string key = atom_key(PHASENO, phase_type, n);
-      if (phase_type == 4) {
-        Atom4 a;
-        if (ATREAD4(store, exp_unit, key, a, out) != 0) {
-          impl::not_found(out, n);
-          continue;
-        }
-        pos[slot - 1] = a.xyz;
-        label[slot - 1] = a.name;
-      } else {
-        Atom a;
-        if (ATREAD(store, exp_unit, key, a, out) != 0) {
-          impl::not_found(out, n);
-          continue;
-        }
-        pos[slot - 1] = a.xyz;
-        label[slot - 1] = a.name;
-      }
-    } else if (c == 'P') {
-      int n = 0;
-      if (!impl::read_field_integer(answer, 2, last, n)) {
-        impl::not_integer(out, answer);
-        continue;
-      }
-      const std::string key = impl::peak_key(PHASENO, n);
-      std::string data(68, ' ');
-      if (store.READEXP(exp_unit, std::string_view(key), data) != 0) {
-        impl::not_found(out, n);
-        continue;
-      }
-      std::string name(8, ' ');
-      Vec3f xyz{};
-      if (!read_layout(data, "(3F10.5,2X,A)", xyz, name)) RECERR(key, out);
-      pos[slot - 1] = xyz;
-      label[slot - 1] = "FPK" + name.substr(3, 5);
+      if (!read_field_integer(answer, c == 'P' ? 2 : 1, last, n))
+        not_integer(out, answer);
+      else
+        taken = c == 'P' ? take_peak(store, exp_unit, facts.PHASENO, n, slots, out)
+                         : take_atom(store, exp_unit, facts, n, slots, out);
     } else if (c == 'F') {
-      impl::list_peaks(dialogue, store, exp_unit, PHASENO);
-      continue;
+      list_peaks(dialogue, store, exp_unit, facts.PHASENO);
     } else if (c == 'L') {
-      const int natom = impl::atom_count(store, exp_unit, PHASENO, out);
+      const int natom = atom_count(store, exp_unit, facts.PHASENO, out);
       std::string selection(12, ' ');
       dialogue.ASKTEXT("Atom selection", 2, selection);
-      ATLIST(store, exp_unit, PHASETYP, PHASENO, natom, selection, ops, dialogue);
-      continue;
+      ATLIST(store, exp_unit, facts.PHASETYP, facts.PHASENO, natom, selection, ops, dialogue);
     } else {
-      impl::help(out);
-      continue;
+      help(out);
     }
-
+    if (!taken) continue;
     // The slot is filled. A third atom is asked for when it is not on the
     // typed line; a fourth is taken only when it follows on the line.
-    ++slot;
-    mode = slot <= 3 ? 1 : 2;
+    ++slots.filled;
+    mode = slots.filled < 3 ? 1 : 2;
   }
+  return slots;
+}
 
-  const int filled = slot - 1;
-  if (filled < 3) {
-    write_line(out, "(A)", " Map orientation and location data not changed");
-    return 1;
-  }
+// The section through the chosen atoms: u from the first to the second, v from
+// the first to the third (three atoms) or the third to the fourth, the centre
+// at their mean. 0 when CENTER, UVEC and VVEC were replaced; 1 when the atoms
+// give no plane (UVEC and VVEC then hold the two differences).
+int orient_from_atoms(const Slots& slots, ViewerSettings& s, std::ostream& out) {
   auto atom_line = [&](int k) {
-    write_line(out, "(A,3F8.5)", " Atom " + std::string(1, static_cast<char>('0' + k)) + " is " + label[k - 1] + " at",
-               pos[k - 1]);
+    write_line(out, "(A,3F8.5)",
+               " Atom " + std::string(1, static_cast<char>('0' + k)) + " is " + slots.label[k - 1] + " at",
+               slots.pos[k - 1]);
   };
   for (int k = 1; k <= 3; ++k) atom_line(k);
-  VECSUB(pos[1], pos[0], UVEC);
-  if (filled == 3) {
-    VECSUB(pos[2], pos[0], VVEC);
+  VECSUB(slots.pos[1], slots.pos[0], s.UVEC);
+  if (slots.filled == 3) {
+    VECSUB(slots.pos[2], slots.pos[0], s.VVEC);
   } else {
     atom_line(4);
-    VECSUB(pos[3], pos[2], VVEC);
+    VECSUB(slots.pos[3], slots.pos[2], s.VVEC);
   }
 
-  // The test of the V command: both long enough and not along one line.
-  const float uu = VECDOT(UVEC, UVEC);
-  const float vv = VECDOT(VVEC, VVEC);
-  const float uv = std::fabs(VECDOT(UVEC, VVEC));
-  if (!(uu > 0.001f && vv > 0.001f && uv < std::sqrt(uu * vv))) {
+  // Atoms closer than about 0.03 of a cell edge are one site as far as a
+  // plane is concerned (a peak on an atom, a rounded position), so their
+  // difference counts as zero; a typed V direction may have any scale.
+  if (check_orientation_vectors(s.UVEC, s.VVEC, 0.001f) != VectorCheck::usable) {
     write_line(out, "(A)", " Atom choices produced parallel vectors or zero length vectors");
     return 1;
   }
 
   // v is turned to right angles with u in the plain sense; ORIENT makes the
   // true orthonormal plot axes from the two.
-  Vec3f normal{};
-  VECCRS(UVEC, VVEC, normal);
-  VECCRS(normal, UVEC, VVEC);
+  Vec3 normal{};
+  VECCRS(s.UVEC, s.VVEC, normal);
+  VECCRS(normal, s.UVEC, s.VVEC);
   float len = 0;
-  VECNRM(UVEC, len);
-  VECNRM(VVEC, len);
+  VECNRM(s.UVEC, len);
+  VECNRM(s.VVEC, len);
 
-  Vec3f sum = pos[0];
-  for (int k = 1; k < filled; ++k) VECADD(sum, pos[k], sum);
-  for (int i = 0; i < 3; ++i) CENTER[i] = sum[i] / static_cast<float>(filled);
+  Vec3 sum = slots.pos[0];
+  for (int k = 1; k < slots.filled; ++k) VECADD(sum, slots.pos[k], sum);
+  for (int i = 0; i < 3; ++i) s.CENTER[i] = sum[i] / static_cast<float>(slots.filled);
 
-  write_line(out, "(A,3F8.5)", " New U is", UVEC);
-  write_line(out, "(A,3F8.5)", " New V is", VVEC);
-  write_line(out, "(A,3F8.5)", " New center is", CENTER);
+  write_line(out, "(A,3F8.5)", " New U is", s.UVEC);
+  write_line(out, "(A,3F8.5)", " New V is", s.VVEC);
+  write_line(out, "(A,3F8.5)", " New center is", s.CENTER);
   return 0;
+}
+
+}  // namespace
+}  // namespace impl
+
+int ATOMPICK(Dialogue& dialogue, RecordStore& store, int exp_unit, const MapFacts& facts, const SymmetryOps& ops,
+             ViewerSettings& s) {
+  const impl::Slots slots = impl::ask_atoms(dialogue, store, exp_unit, facts, ops);
+  if (slots.filled < 3) {
+    write_line(dialogue.console(), "(A)", " Map orientation and location data not changed");
+    return 1;
+  }
+  return impl::orient_from_atoms(slots, s, dialogue.console());
 }
 
 }  // namespace vesk

@@ -59,14 +59,27 @@ struct Pick {
   Dialogue dialogue{keyboard, console, units};
   SymmetryOps ops;  // P 1
   std::array<int, 9> types{1};
-  Vec3f center{0.5f, 0.5f, 0.5f}, u{1, 0, 0}, v{0, 1, 0};
+  Vec3 center{0.5f, 0.5f, 0.5f}, u{1, 0, 0}, v{0, 1, 0};
 
   Pick(const Records& records, const std::string& typed) {
     testing::write_exp("T.EXP", records);
     EXPECT_TRUE(store.open_file(11, "T.EXP", false));
     keyboard.str(typed);
   }
-  int run() { return ATOMPICK(dialogue, store, 11, types, 1, ops, center, u, v); }
+  int run() {
+    MapFacts facts;
+    facts.PHASETYP = types;
+    facts.PHASENO = 1;
+    ViewerSettings s;
+    s.CENTER = center;
+    s.UVEC = u;
+    s.VVEC = v;
+    const int status = ATOMPICK(dialogue, store, 11, facts, ops, s);
+    center = s.CENTER;
+    u = s.UVEC;
+    v = s.VVEC;
+    return status;
+  }
 };
 
 // Each text must appear in the console after the one before it.
@@ -104,7 +117,7 @@ TEST_P(AtomPickDialogue, AnswersAndMessages) {
   expect_in_order(out, c.in_order);
   for (const std::string& t : c.absent) EXPECT_EQ(out.find(t), std::string::npos) << "\"" << t << "\"\n" << out;
   if (c.status != 0) {
-    EXPECT_EQ(pick.center, (Vec3f{0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(pick.center, (Vec3{0.5f, 0.5f, 0.5f}));
   }
 }
 
@@ -210,16 +223,16 @@ TEST(AtomPick, CenterAndVectorsAfterSuccessAndFailure) {
     ASSERT_EQ(pick.run(), 0);
     EXPECT_NEAR(pick.center[0], 0.2f / 3.0f, 1e-6f);
     EXPECT_NEAR(pick.center[1], 0.1f, 1e-6f);
-    EXPECT_EQ(pick.u, (Vec3f{1, 0, 0}));
-    EXPECT_EQ(pick.v, (Vec3f{0, 1, 0}));
+    EXPECT_EQ(pick.u, (Vec3{1, 0, 0}));
+    EXPECT_EQ(pick.v, (Vec3{0, 1, 0}));
   }
   {
     // Refused: the vectors hold the two differences, the centre is kept.
     Pick pick(phase(), "1 4 5\n");
     ASSERT_EQ(pick.run(), 1);
-    EXPECT_EQ(pick.u, (Vec3f{0.5f, 0, 0}));
-    EXPECT_EQ(pick.v, (Vec3f{0.25f, 0, 0}));
-    EXPECT_EQ(pick.center, (Vec3f{0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(pick.u, (Vec3{0.5f, 0, 0}));
+    EXPECT_EQ(pick.v, (Vec3{0.25f, 0, 0}));
+    EXPECT_EQ(pick.center, (Vec3{0.5f, 0.5f, 0.5f}));
   }
 }
 

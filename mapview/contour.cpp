@@ -86,6 +86,7 @@ namespace {
 // load; the lines and the mark map come out as without the shortcut.
 class Tracer {
  public:
+  // CONTRACE's own arguments, as it has checked them.
   Tracer(const float* Z, int NRZ, int NX, int NY, const float* CV, int NCV,
          float ZMAX, std::uint32_t* marks, PenSink& pen)
       : Z_(Z), NRZ_(NRZ), NX_(NX), NY_(NY), CV_(CV), NCV_(NCV), ZMAX_(ZMAX),
@@ -195,6 +196,45 @@ class Tracer {
     return false;
   }
 
+  // The edge by which the line of level c leaves cell (i, j), entered by edge
+  // E; its fraction goes into frac. An edge is crossed when one end lies below
+  // the level and the other at or above it, and its fraction is measured from
+  // its lower-numbered end.
+  int exit_edge(int i, int j, int E, float c, float frac[5]) const {
+    const float z00 = z(i, j), z10 = z(i + 1, j);
+    const float z01 = z(i, j + 1), z11 = z(i + 1, j + 1);
+    const bool b00 = z00 < c, b10 = z10 < c, b01 = z01 < c, b11 = z11 < c;
+    int crossed = 0, exit = 0;
+    if (E != 1 && b00 != b10) {
+      frac[1] = (c - z00) / (z10 - z00);
+      exit = 1;
+      ++crossed;
+    }
+    if (E != 2 && b00 != b01) {
+      frac[2] = (c - z00) / (z01 - z00);
+      exit = 2;
+      ++crossed;
+    }
+    if (E != 3 && b01 != b11) {
+      frac[3] = (c - z01) / (z11 - z01);
+      exit = 3;
+      ++crossed;
+    }
+    if (E != 4 && b10 != b11) {
+      frac[4] = (c - z10) / (z11 - z10);
+      exit = 4;
+      ++crossed;
+    }
+    if (crossed != 1) {
+      // A saddle cell: all four edges are crossed. Pair the edges by
+      // comparing where the level cuts the bottom and the top.
+      static constexpr int bottom_further[5] = {0, 4, 3, 2, 1};
+      static constexpr int otherwise[5] = {0, 2, 1, 4, 3};
+      exit = frac[1] > frac[3] ? bottom_further[E] : otherwise[E];
+    }
+    return exit;
+  }
+
   // Follows the line of level n from segment (i, j, L) until it reaches the
   // boundary or comes back to its start; returns the point of its last segment.
   GridPoint trace(int i, int j, int L, int IX, int n) {
@@ -225,40 +265,7 @@ class Tracer {
       if (E == 3) --j;
       if (E == 4) --i;
 
-      // The cell's corners; an edge is crossed when one end lies below the
-      // level and the other at or above it, and its fraction is measured from
-      // its lower-numbered end.
-      const float z00 = z(i, j), z10 = z(i + 1, j);
-      const float z01 = z(i, j + 1), z11 = z(i + 1, j + 1);
-      const bool b00 = z00 < c, b10 = z10 < c, b01 = z01 < c, b11 = z11 < c;
-      int crossed = 0, exit = 0;
-      if (E != 1 && b00 != b10) {
-        frac[1] = (c - z00) / (z10 - z00);
-        exit = 1;
-        ++crossed;
-      }
-      if (E != 2 && b00 != b01) {
-        frac[2] = (c - z00) / (z01 - z00);
-        exit = 2;
-        ++crossed;
-      }
-      if (E != 3 && b01 != b11) {
-        frac[3] = (c - z01) / (z11 - z01);
-        exit = 3;
-        ++crossed;
-      }
-      if (E != 4 && b10 != b11) {
-        frac[4] = (c - z10) / (z11 - z10);
-        exit = 4;
-        ++crossed;
-      }
-      if (crossed != 1) {
-        // A saddle cell: all four edges are crossed. Pair the edges by
-        // comparing where the level cuts the bottom and the top.
-        static constexpr int bottom_further[5] = {0, 4, 3, 2, 1};
-        static constexpr int otherwise[5] = {0, 2, 1, 4, 3};
-        exit = frac[1] > frac[3] ? bottom_further[E] : otherwise[E];
-      }
+      const int exit = exit_edge(i, j, E, c, frac);
       switch (exit) {
         case 1: L = 1; break;
         case 2: L = 2; break;

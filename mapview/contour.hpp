@@ -54,7 +54,8 @@ class ContourPen final : public PenSink {
 // is Z[(i-1) + NRZ*(j-1)] for i = 1..NX, j = 1..NY; a grid value above ZMAX
 // counts as missing. marks is the level mark map (two bits per grid point and
 // level); it is grown when too short and cleared here. Inconsistent sizes
-// stop the run.
+// stop the run. The nine arguments are those of the published contouring
+// routine, kept so that the call reads as the method is described.
 void CONTRACE(std::span<const float> Z, int NRZ, int NX, int NY,
               std::span<const float> CV, int NCV, float ZMAX,
               std::vector<std::uint32_t>& marks, PenSink& pen);

@@ -1,3 +1,4 @@
+// The map written as a DSN6 brick file for model-building programs.
 #include "mapview/dsn6.hpp"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "console/layout.hpp"
 #include "experiment/experiment_name.hpp"
+#include "mapview/error_line.hpp"
 
 namespace vesk {
 
@@ -24,7 +26,7 @@ Dsn6Scale dsn6_scale(const MapStore& map) {
   return s;
 }
 
-bool DSN6HDR(const MapStore& map, const Vec3f& abc, const Vec3f& angles, const Dsn6Scale& scale,
+bool DSN6HDR(const MapStore& map, const Vec3& abc, const Vec3& angles, const Dsn6Scale& scale,
              std::array<std::int16_t, 256>& words, std::string& why) {
   // Every header word is a signed 16-bit integer; a value that does not fit
   // would be read back as a different cell, grid or scale.
@@ -108,12 +110,11 @@ std::string dsn6_file_name(const std::string& exp_file, const std::string& map_t
   return experiment_base_name(exp_file, ExpSuffixCut::kLast) + "_" + map_type + ".DN6";
 }
 
-bool DSN6OUT(const UnitTable& units, int exp_unit, const std::string& map_type, const Vec3f& abc,
-             const Vec3f& angles, const MapStore& map, std::span<float> section, std::span<float> slab,
-             std::ostream& console) {
-  const std::string name = dsn6_file_name(units.name(exp_unit), map_type);
+bool DSN6OUT(const UnitTable& units, int exp_unit, const MapFacts& facts, const MapStore& map,
+             std::span<float> section, std::span<float> slab, std::ostream& console) {
+  const std::string name = dsn6_file_name(units.name(exp_unit), facts.map_type);
   auto error = [&](const std::string& what) {
-    write_line(console, "(3A)", " *** ERROR - ", what, " ***");
+    error_line(console, what);
     return false;
   };
   const int nx = map.NSTEP[0], ny = map.NSTEP[1], nz = map.NSTEP[2];
@@ -127,7 +128,7 @@ bool DSN6OUT(const UnitTable& units, int exp_unit, const std::string& map_type, 
   const Dsn6Scale scale = dsn6_scale(map);
   std::array<std::int16_t, 256> words{};
   std::string why;
-  if (!DSN6HDR(map, abc, angles, scale, words, why)) return error("DSN6 file " + name + " not written: " + why);
+  if (!DSN6HDR(map, facts.CELLABC, facts.CELLANG, scale, words, why)) return error("DSN6 file " + name + " not written: " + why);
 
   // Written under a temporary name and renamed at the end, so that a failed
   // write leaves neither a partial file nor a damaged old one.

@@ -34,7 +34,7 @@ Dsn6Scale dsn6_scale(const MapStore& map);
 // The 256 header words, in plain machine order (the writer swaps them). The
 // cell lengths and angles are written times 80 and must fit 16 bits; false
 // (nothing filled) when a word does not fit, with the reason in why.
-bool DSN6HDR(const MapStore& map, const Vec3f& abc, const Vec3f& angles, const Dsn6Scale& scale,
+bool DSN6HDR(const MapStore& map, const Vec3& abc, const Vec3& angles, const Dsn6Scale& scale,
              std::array<std::int16_t, 256>& words, std::string& why);
 
 // Gathers sections into slabs of 8 and writes each slab's bricks as records.
@@ -58,12 +58,12 @@ class Dsn6Bricks {
 };
 
 // The O command: writes NAME_TYPE.DN6 beside the experiment (replacing an old
-// one) from the map store. section and slab are the caller's work arrays of
-// nx*ny and 8*nx*ny values. A map whose header words do not fit 16 bits, or a
-// write failure, is reported and leaves no file; returns true when written.
-bool DSN6OUT(const UnitTable& units, int exp_unit, const std::string& map_type, const Vec3f& abc,
-             const Vec3f& angles, const MapStore& map, std::span<float> section, std::span<float> slab,
-             std::ostream& console);
+// one) from the map store, with the map type and cell of the map's facts.
+// section and slab are the caller's work arrays of nx*ny and 8*nx*ny values.
+// A map whose header words do not fit 16 bits, or a write failure, is
+// reported and leaves no file; returns true when written.
+bool DSN6OUT(const UnitTable& units, int exp_unit, const MapFacts& facts, const MapStore& map,
+             std::span<float> section, std::span<float> slab, std::ostream& console);
 
 // The file name for an experiment file name and map type: ABC.EXP, FOBS -> ABC_FOBS.DN6.
 std::string dsn6_file_name(const std::string& exp_file, const std::string& map_type);

@@ -65,11 +65,15 @@ class Dsn6Test : public ::testing::Test {
  protected:
   Dsn6Test() { units_.claim(11, "ABC.EXP"); }
 
-  bool write(const MapStore& map, const Vec3f& abc = {10.123f, 20.5f, 30.0f},
-             const Vec3f& angles = {90.0f, 101.25f, 90.0f}) {
+  bool write(const MapStore& map, const Vec3& abc = {10.123f, 20.5f, 30.0f},
+             const Vec3& angles = {90.0f, 101.25f, 90.0f}) {
     const std::size_t layer = static_cast<std::size_t>(map.NSTEP[0]) * map.NSTEP[1];
     std::vector<float> section(layer), slab(8 * layer);
-    return DSN6OUT(units_, 11, "FOBS", abc, angles, map, section, slab, console_);
+    MapFacts facts;
+    facts.map_type = "FOBS";
+    facts.CELLABC = abc;
+    facts.CELLANG = angles;
+    return DSN6OUT(units_, 11, facts, map, section, slab, console_);
   }
 
   TempDir dir_;
@@ -142,7 +146,7 @@ TEST_F(Dsn6Test, AnExistingFileIsReplaced) {
 struct RefusedCase {
   const char* label;
   MapStore map;
-  Vec3f abc;
+  Vec3 abc;
   const char* message;
 };
 

@@ -13,6 +13,8 @@
 #include "base/run_stop.hpp"
 #include "cryst/spacegroup.hpp"
 #include "experiment/startup.hpp"
+#include "mapview/map_choice.hpp"
+#include "mapview/map_read.hpp"
 #include "support/test_support.hpp"
 #include "support/map_file_test_support.hpp"
 

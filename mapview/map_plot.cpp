@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "cryst/spacegroup.hpp"
 #include "experiment/summary.hpp"
 #include "mapview/contour.hpp"
+#include "mapview/phase_records.hpp"
 
 namespace vesk {
 
@@ -39,19 +41,9 @@ class PlotterPrimitives final : public PlotPrimitives {
   Plotter& plot_;
 };
 
-// The number of atoms of the phase; 0 when the phase has no atom count.
-int atom_count(RecordStore& store, int unit, int phase, std::ostream& console) {
-  const std::string key = PHASEKEY(phase) + " NATOM";
-  std::string data(68, ' ');
-  if (store.READEXP(unit, std::string_view(key), data) != 0) return 0;
-  int natom = 0;
-  if (!read_layout(data, "(I5)", natom)) RECERR(key, console);
-  return natom;
-}
-
 // y = M x for a matrix stored column by column.
-Vec3f mat_vec(const Mat3f& m, const Vec3f& x) {
-  Vec3f y{};
+Vec3 mat_vec(const Mat3& m, const Vec3& x) {
+  Vec3 y{};
   for (int r = 0; r < 3; ++r) y[r] = m[r] * x[0] + m[r + 3] * x[1] + m[r + 6] * x[2];
   return y;
 }
@@ -97,6 +89,34 @@ void level_list(Plotter& plot, const ViewerSettings& s, int ncont, float scale, 
   plot.PLOTTEXT(1.02f * W, (0.62f - 0.03f * scale_line) * W, h, 0.0f, format_layout("(A,1G8.1)", "Times ", factor));
 }
 
+// Marks and labels one equivalent of an atom wherever it, or its copy in a
+// neighbouring cell, lies on the map square and within LABTHK of the section:
+// a plus on or above the section, a diamond below it, the farther from the
+// section the smaller.
+void label_equivalent(Plotter& plot, const Mat3& to_plot, const Vec3& xyz, const std::string& label,
+                      const ViewerSettings& s, const SectionGrid& grid) {
+  const float W = static_cast<float>(grid.Np - 1);
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dz = -1; dz <= 1; ++dz) {
+        const Vec3 shift{static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(dz)};
+        Vec3 rel{};
+        for (int i = 0; i < 3; ++i) rel[i] = xyz[i] + shift[i] - s.CENTER[i];
+        const Vec3 p = mat_vec(to_plot, rel);
+        const float d = p[2] - s.HEIGHT;
+        if (!(std::fabs(p[0]) <= s.HALFSIZE && std::fabs(p[1]) <= s.HALFSIZE && std::fabs(d) <= s.LABTHK)) continue;
+        const float X = p[0] / grid.step + static_cast<float>(grid.K);
+        const float Y = p[1] / grid.step + static_cast<float>(grid.K);
+        const float ad = std::fabs(d);
+        const float f = ad <= 0.3333f ? 0.02f : ad <= 1.0f ? 0.012f : 0.007f;
+        plot.SETMARK(d >= 0.0f ? 2 : 5, W * f);
+        plot.PLOTMARK(X, Y);
+        plot.SETMARK(0, W * f);
+        plot.PLOTMARK(X, Y);
+        plot.PLOTTEXT(X, Y, 0.02f * W, 0.0f, label);
+      }
+}
+
 // Shown on the screen only: a hardcopy has no cursor.
 void cursor_help(Plotter& plot, float W) {
   const float x = 1.02f * W, h = 0.012f * W;
@@ -110,75 +130,8 @@ void cursor_help(Plotter& plot, float W) {
   plot.RECON();
 }
 
-}  // namespace
-}  // namespace impl
-
-void ATOMLABEL(Plotter& plot, RecordStore& store, int exp_unit, int PHASENO, const SymmetryOps& ops,
-               const Vec3f& CENTER, float HEIGHT, float HALFSIZE, float LABTHK, const Mat3f& PLOTMAT, int K,
-               float step, float W, std::ostream& console) {
-  plot.PLOTPEN(1, 0, 1);
-  // Crystal displacements from the centre into plot coordinates (angstrom).
-  Mat3 to_plot{};
-  MATINV(PLOTMAT, to_plot, console);
-
-  const int natom = impl::atom_count(store, exp_unit, PHASENO, console);
-  int serial = 0;
-  std::string data(68, ' ');
-  for (int found = 0; found < natom; ++found) {
-    // Serial numbers need not be consecutive: skip over the missing ones.
-    std::string key;
-    do {
-      ++serial;
-      if (serial > impl::kMaxSerial) return;
-      key = atom_key(PHASENO, 1, serial);
-    } while (store.READEXP(exp_unit, std::string_view(key), data) != 0);
-
-    Vec3f xyz{};
-    std::string name(8, ' ');
-    if (!read_layout(data, "(10X,3F10.6,10X,A)", xyz, name)) RECERR(key, console);
-    const std::string label = " " + name;
-
-    for (const EquivImage& image : EQUIVPOS(xyz, ops)) {
-      if (!image.distinct) continue;
-      // The equivalent nearest the section may lie in a neighbouring cell.
-      for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dz = -1; dz <= 1; ++dz) {
-            const Vec3f shift{static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(dz)};
-            Vec3f rel{};
-            for (int i = 0; i < 3; ++i) rel[i] = image.xyz[i] + shift[i] - CENTER[i];
-            const Vec3f p = impl::mat_vec(to_plot, rel);
-            const float d = p[2] - HEIGHT;
-            if (!(std::fabs(p[0]) <= HALFSIZE && std::fabs(p[1]) <= HALFSIZE && std::fabs(d) <= LABTHK)) continue;
-            const float X = p[0] / step + static_cast<float>(K);
-            const float Y = p[1] / step + static_cast<float>(K);
-            // A plus on or above the section, a diamond below it; the farther
-            // from the section, the smaller.
-            const float ad = std::fabs(d);
-            const float f = ad <= 0.3333f ? 0.02f : ad <= 1.0f ? 0.012f : 0.007f;
-            plot.SETMARK(d >= 0.0f ? 2 : 5, W * f);
-            plot.PLOTMARK(X, Y);
-            plot.SETMARK(0, W * f);
-            plot.PLOTMARK(X, Y);
-            plot.PLOTTEXT(X, Y, 0.02f * W, 0.0f, label);
-          }
-    }
-  }
-}
-
-void section_plot(Plotter& plot, RecordStore& store, int exp_unit, const MapFacts& facts, ViewerSettings& s,
-                  const MapStore& map, const SymmetryOps& ops, MapSampler& sampler, std::ostream& console,
-                  const CursorReader& cursor) {
-  SectionGrid grid;
-  if (!fill_section_grid(s, map, ops, sampler, grid, console)) return;
-  const int K = grid.K;
-  const int Np = grid.Np;
-  const float step = grid.step;
-  const float W = static_cast<float>(Np - 1);
-
-  plot.PLOTOPEN();
-  plot.PLOTWINDOW(0.0f, 1.45f * W, -0.05f * W, 1.01f * W);
-
+// The frame of the map square and the two title lines under it.
+void frame_and_titles(Plotter& plot, const MapFacts& facts, float W) {
   plot.PLOTPEN(1, 1, 1);
   plot.PLOTMOVE(0.0f, 0.0f);
   plot.PLOTDRAW(W, 0.0f);
@@ -192,29 +145,27 @@ void section_plot(Plotter& plot, RecordStore& store, int exp_unit, const MapFact
   plot.PLOTTEXT(0.0f, -0.024f * W, 0.018f * W, 0.0f, title1.substr(0, std::min<std::size_t>(55, title1.size())));
   plot.PLOTPEN(1, 1, 1);
   plot.PLOTTEXT(0.0f, -0.048f * W, 0.018f * W, 0.0f, title2.substr(0, std::min<std::size_t>(55, title2.size())));
+}
 
-  const int ncont = std::clamp(s.NCONT, 0, static_cast<int>(s.CONVAL.size()));
-  impl::settings_block(plot, s, W);
-  impl::level_list(plot, s, ncont, facts.scale, grid, W);
+// The contour lines of the first ncont levels; a grid value above twice the
+// map's highest density would count as missing, so none is.
+void contours(Plotter& plot, const ViewerSettings& s, int ncont, const SectionGrid& grid, float RHOMAX) {
+  if (ncont <= 0) return;
+  PlotterPrimitives primitives(plot);
+  ContourPen pen(primitives);
+  std::vector<std::uint32_t> marks;
+  CONTRACE(grid.values, grid.Np, grid.Np, grid.Np, std::span<const float>(s.CONVAL.data(), ncont), ncont,
+           2.0f * RHOMAX, marks, pen);
+}
 
-  if (ncont > 0) {
-    impl::PlotterPrimitives primitives(plot);
-    ContourPen pen(primitives);
-    std::vector<std::uint32_t> marks;
-    CONTRACE(grid.values, Np, Np, Np, std::span<const float>(s.CONVAL.data(), ncont), ncont, 2.0f * map.RHOMAX,
-             marks, pen);
-  }
-
-  if (s.LABTHK != 0.0f)
-    ATOMLABEL(plot, store, exp_unit, facts.PHASENO, ops, s.CENTER, s.HEIGHT, s.HALFSIZE, s.LABTHK, s.PLOTMAT, K,
-              step, W, console);
-
-  impl::cursor_help(plot, W);
-
-  // Every answer refers to the plotted section: a chosen centre takes effect
-  // only after the plot is closed.
-  bool new_center = false;
-  Vec3f chosen = s.CENTER;
+// Reads cursor keys until X: W writes the crystal point, H the density there,
+// C chooses it as the new centre. Every answer refers to the plotted section,
+// so the chosen centre is handed back rather than taken at once.
+std::optional<Vec3> cursor_loop(Plotter& plot, const ViewerSettings& s, MapSampler& sampler,
+                                 const SectionGrid& grid, const CursorReader& cursor) {
+  const float W = static_cast<float>(grid.Np - 1);
+  const float K = static_cast<float>(grid.K);
+  std::optional<Vec3> chosen;
   float cx = 0.5f * W, cy = 0.5f * W;
   char key = ' ';
   do {
@@ -224,30 +175,77 @@ void section_plot(Plotter& plot, RecordStore& store, int exp_unit, const MapFact
       plot.CURSORREAD(cx, cy, key);
     }
     if (key != 'C' && key != 'H' && key != 'W') continue;
-    const Vec3f p{(cx - static_cast<float>(K)) * step, (cy - static_cast<float>(K)) * step, s.HEIGHT};
-    const Vec3f m = impl::mat_vec(s.PLOTMAT, p);
-    Vec3f q{};
+    const Vec3 p{(cx - K) * grid.step, (cy - K) * grid.step, s.HEIGHT};
+    const Vec3 m = mat_vec(s.PLOTMAT, p);
+    Vec3 q{};
     for (int i = 0; i < 3; ++i) q[i] = s.CENTER[i] + m[i];
     if (key == 'W') {
       plot.PLOTTEXT(cx, cy, 0.013f * W, 0.0f, format_layout("(3F6.3)", q));
     } else if (key == 'H') {
       // A point with no stored equivalent shows 0.000.
       float rho = 0.0f;
-      if (sampler.SAMPLEMAP(map, ops, q, rho) != 0) rho = 0.0f;
+      if (sampler.SAMPLEMAP(q, rho) != 0) rho = 0.0f;
       plot.PLOTTEXT(cx - 0.091f * W, cy, 0.013f * W, 0.0f, format_layout("(F7.3)", rho));
     } else {
       chosen = q;
-      new_center = true;
     }
     plot.SETMARK(2, 0.01f * W);
     plot.PLOTMARK(cx, cy);
     plot.SETMARK(0, 0.01f * W);
     plot.PLOTMARK(cx, cy);
   } while (key != 'X');
+  return chosen;
+}
 
+}  // namespace
+}  // namespace impl
+
+void ATOMLABEL(Plotter& plot, RecordStore& store, int exp_unit, const MapFacts& facts, const SymmetryOps& ops,
+               const ViewerSettings& s, const SectionGrid& grid, std::ostream& console) {
+  plot.PLOTPEN(1, 0, 1);
+  // Crystal displacements from the centre into plot coordinates (angstrom).
+  Mat3 to_plot{};
+  MATINV(s.PLOTMAT, to_plot, console);
+
+  const int natom = atom_count(store, exp_unit, facts.PHASENO, console);
+  int serial = 0;
+  std::string data(68, ' ');
+  for (int found = 0; found < natom; ++found) {
+    // Serial numbers need not be consecutive: skip over the missing ones.
+    std::string key;
+    do {
+      ++serial;
+      if (serial > impl::kMaxSerial) return;
+      key = atom_key(facts.PHASENO, 1, serial);
+    } while (store.READEXP(exp_unit, std::string_view(key), data) != 0);
+
+    Vec3 xyz{};
+    std::string name(8, ' ');
+    if (!read_layout(data, "(10X,3F10.6,10X,A)", xyz, name)) RECERR(key, console);
+    for (const EquivImage& image : EQUIVPOS(xyz, ops))
+      if (image.distinct) impl::label_equivalent(plot, to_plot, image.xyz, " " + name, s, grid);
+  }
+}
+
+void section_plot(Plotter& plot, RecordStore& store, int exp_unit, const MapFacts& facts, ViewerSettings& s,
+                  MapSampler& sampler, std::ostream& console, const CursorReader& cursor) {
+  SectionGrid grid;
+  if (!fill_section_grid(s, sampler, grid, console)) return;
+  const float W = static_cast<float>(grid.Np - 1);
+
+  plot.PLOTOPEN();
+  plot.PLOTWINDOW(0.0f, 1.45f * W, -0.05f * W, 1.01f * W);
+  impl::frame_and_titles(plot, facts, W);
+  const int ncont = std::clamp(s.NCONT, 0, static_cast<int>(s.CONVAL.size()));
+  impl::settings_block(plot, s, W);
+  impl::level_list(plot, s, ncont, facts.scale, grid, W);
+  impl::contours(plot, s, ncont, grid, sampler.map().RHOMAX);
+  if (s.LABTHK != 0.0f) ATOMLABEL(plot, store, exp_unit, facts, sampler.ops(), s, grid, console);
+  impl::cursor_help(plot, W);
+  const std::optional<Vec3> chosen = impl::cursor_loop(plot, s, sampler, grid, cursor);
   plot.PLOTCLOSE();
-  if (new_center) {
-    s.CENTER = chosen;
+  if (chosen) {
+    s.CENTER = *chosen;
     write_line(console, "(' New map center: ',3F7.3)", s.CENTER);
   }
 }

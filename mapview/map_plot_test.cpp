@@ -152,7 +152,8 @@ struct SectionRun {
     s.CONVAL[0] = 5.0f;  // above the map: no contour lines
   }
   void run(const CursorReader& cursor = {}) {
-    section_plot(plot, store, 11, facts, s, map, ops, sampler, console, cursor);
+    sampler.use_map(map, ops);
+    section_plot(plot, store, 11, facts, s, sampler, console, cursor);
   }
   Drawing page() const { return read_page(dir.path() / "T.PS"); }
 };
@@ -242,7 +243,8 @@ TEST_P(LevelList, LevelsInTheSectionThreeToALine) {
   SectionGrid grid;
   MapSampler sampler;
   std::ostringstream ignored;
-  ASSERT_TRUE(fill_section_grid(r.s, r.map, r.ops, sampler, grid, ignored));
+  sampler.use_map(r.map, r.ops);
+  ASSERT_TRUE(fill_section_grid(r.s, sampler, grid, ignored));
   ASSERT_LT(grid.lowest + 0.1f, grid.highest);
   r.s.NCONT = static_cast<int>(c.levels.size());
   for (std::size_t n = 0; n < c.levels.size(); ++n) {
@@ -293,8 +295,8 @@ struct Mark {
 
 struct LabelCase {
   const char* name;
-  Vec3f atom;
-  Vec3f center;
+  Vec3 atom;
+  Vec3 center;
   float halfsize;
   float labthk;
   bool centric;
@@ -468,7 +470,7 @@ TEST(SectionPlot, CursorGivesDensityCoordinatesAndNewCenter) {
 TEST(SectionPlot, OnlyXKeepsTheCenter) {
   SectionRun r;
   r.run();  // no screen: the cursor gives X at once
-  EXPECT_EQ(r.s.CENTER, (Vec3f{0.5f, 0.5f, 0.5f}));
+  EXPECT_EQ(r.s.CENTER, (Vec3{0.5f, 0.5f, 0.5f}));
   EXPECT_EQ(r.console.str().find("New map center"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(r.dir.path() / "T.PS"));
   EXPECT_FALSE(std::filesystem::exists(r.dir.path() / "PLOTFL.TMP"));

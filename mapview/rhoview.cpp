@@ -1,3 +1,4 @@
+// The map viewer RHOVIEW: start-up and command loop.
 #include "mapview/rhoview.hpp"
 
 #include <algorithm>
@@ -20,9 +21,12 @@
 #include "experiment/summary.hpp"
 #include "mapview/atom_pick.hpp"
 #include "mapview/dsn6.hpp"
+#include "mapview/map_choice.hpp"
 #include "mapview/map_file.hpp"
+#include "mapview/map_read.hpp"
 #include "mapview/map_plot.hpp"
-#include "mapview/section.hpp"
+#include "mapview/orientation.hpp"
+#include "mapview/phase_records.hpp"
 
 namespace vesk {
 
@@ -54,7 +58,7 @@ constexpr std::string_view kHelpLines[] = {
 };
 
 // PLOTMAT row by row, as the matrix listings print it.
-std::array<float, 9> rows(const Mat3f& m) {
+std::array<float, 9> rows(const Mat3& m) {
   return {m[0], m[3], m[6], m[1], m[4], m[7], m[2], m[5], m[8]};
 }
 
@@ -63,31 +67,8 @@ void list_levels(std::ostream& out, const ViewerSettings& s) {
              std::span<const float>(s.CONVAL.data(), static_cast<std::size_t>(s.NCONT)));
 }
 
-void list_matrix(std::ostream& out, const Mat3f& PLOTMAT) {
+void list_matrix(std::ostream& out, const Mat3& PLOTMAT) {
   write_line(out, "(' New grid to crystal transformation matrix:',3(/,1X,3F10.5))", rows(PLOTMAT));
-}
-
-// The phase facts the viewer needs from the experiment: phase types, the
-// phase of the Fourier maps and its cell. A missing or unusable record stops
-// the run through the record-problem report.
-void read_phase_facts(RecordStore& store, int exp_unit, MapFacts& facts, std::ostream& out) {
-  facts.PHASETYP = PHASESUM(store, exp_unit);
-  std::string data(68, ' ');
-  const std::string four = "  FOUR CDAT1";
-  if (store.READEXP(exp_unit, std::string_view(four), data) != 0 ||
-      !read_layout(data, "(11X,I2)", facts.PHASENO) || facts.PHASENO < 1 || facts.PHASENO > 9)
-    RECERR(four, out);
-  const std::string abc = PHASEKEY(facts.PHASENO) + "ABC   ";
-  if (store.READEXP(exp_unit, std::string_view(abc), data) != 0 || !read_layout(data, "(3F10.0)", facts.CELLABC))
-    RECERR(abc, out);
-  const std::string ang = PHASEKEY(facts.PHASENO) + "ANGLES";
-  if (store.READEXP(exp_unit, std::string_view(ang), data) != 0 || !read_layout(data, "(3F10.0)", facts.CELLANG))
-    RECERR(ang, out);
-  // A cell that is not one would give a plot matrix of NaNs.
-  for (int i = 0; i < 3; ++i) {
-    if (!(facts.CELLABC[i] > 0.0f && facts.CELLABC[i] < 1.0e6f)) RECERR(abc, out);
-    if (!(facts.CELLANG[i] > 0.0f && facts.CELLANG[i] < 180.0f)) RECERR(ang, out);
-  }
 }
 
 // Everything one run of the viewer works on; the objects are owned by rhoview_main.
@@ -99,6 +80,7 @@ struct Viewer {
   MapStore& map;
   SymmetryOps& ops;
   MapSampler& sampler;
+  Plotter& plot;
   std::ostream& out;
   int exp_unit;
 
@@ -107,6 +89,12 @@ struct Viewer {
   int map_unit = 0;
   float angle = 0;         // last rotation angle
 
+  // Carries out one command; F and L set the next command themselves.
+  void obey(std::string& command);
+  void pick_atoms();
+  void set_center();
+  void plot_section();
+  void set_orientation();
   void read_map();
   void enter_levels();
   void rotate();
@@ -133,12 +121,111 @@ void Viewer::ask_until(std::string_view prompt, T& value, T start, Ok ok) {
   }
 }
 
+void Viewer::obey(std::string& command) {
+  switch (command[0]) {
+    case 'A':
+      pick_atoms();
+      break;
+    case 'C':
+      set_center();
+      break;
+    case 'D':
+      s.LABTHK = 0.25f;
+      dialogue.ASKREAL("Enter thickness for atom labeling (default=0.25, <=0.0 for no labels)", 1, s.LABTHK);
+      break;
+    case 'F':
+      read_map();
+      command = "L";
+      break;
+    case 'G':
+      ask_until("Grid size for map in A (>0.0 and <=1.0)", s.GRIDSTEP, -1.0f,
+                [](float g) { return g > 0.0f && g <= 1.0f; });
+      break;
+    case 'H':
+      dialogue.ASKREAL("Height of section above center in A", mode, s.HEIGHT);
+      break;
+    case 'I':
+      ask_until("Enter contour interval desired (>0)", s.CINT, -1.0f, [](float c) { return c > 0.0f; });
+      levels_from_interval(s, map.RHOMAX);
+      list_levels(out, s);
+      break;
+    case 'L':
+      command = " ";
+      list_settings(out, s, facts, map);
+      break;
+    case 'M':
+      dialogue.ASKREAL("Enter lowest rho to plot", mode, s.RHOLOW);
+      if (s.RHOLOW < map.RHOMIN || s.RHOLOW > map.RHOMAX) s.RHOLOW = map.RHOMIN;
+      break;
+    case 'N':
+      ask_until("Enter number of contour levels desired (0<n<17)", s.NCONT, 0,
+                [](int n) { return n >= 1 && n <= 16; });
+      enter_levels();
+      list_levels(out, s);
+      break;
+    case 'O':
+      export_dsn6();
+      break;
+    case 'P':
+      plot_section();
+      break;
+    case 'R':
+      rotate();
+      break;
+    case 'S':
+      ask_until("Map size - center to edge in A (>0.0)", s.HALFSIZE, -1.0f, [](float h) { return h > 0.0f; });
+      break;
+    case 'T':
+      test_point();
+      break;
+    case 'V':
+      set_orientation();
+      break;
+    case '?':
+    case ' ':
+      help();
+      break;
+    default:
+      write_line(out, "(3A)", " *** Illegal option - ", command, " - try again ***");
+      help();
+      break;
+  }
+}
+
+void Viewer::pick_atoms() {
+  if (ATOMPICK(dialogue, store, exp_unit, facts, ops, s) == 0) {
+    s.PLOTMAT = ORIENT(s.UVEC, s.VVEC, facts.CELLABC, facts.CELLANG, out);
+    list_matrix(out, s.PLOTMAT);
+  }
+}
+
+void Viewer::set_center() {
+  dialogue.ASKREAL("X,Y,Z of map center", mode, s.CENTER[0]);
+  dialogue.ASKREAL("Y,Z of map center", mode, s.CENTER[1]);
+  dialogue.ASKREAL("Z of map center", mode, s.CENTER[2]);
+}
+
+void Viewer::plot_section() {
+  section_plot(plot, store, exp_unit, facts, s, sampler, out);
+  if (s.HEIGHT != 0.0f) {
+    write_line(out, "(A)", " Section height reset to zero");
+    s.HEIGHT = 0.0f;
+  }
+}
+
+void Viewer::set_orientation() {
+  ask_orientation(dialogue, s.UVEC, s.VVEC);
+  s.PLOTMAT = ORIENT(s.UVEC, s.VVEC, facts.CELLABC, facts.CELLANG, out);
+  list_matrix(out, s.PLOTMAT);
+}
+
 void Viewer::read_map() {
   MapFile file;
   OPNFMP(dialogue, store, exp_unit, "OLD", facts.map_type, map_unit, file);
   const GridRecord grid = read_grid_record(file, out);
   std::vector<float> work(static_cast<std::size_t>(grid.per_section));
   const MapReadResult r = REDFMP(store, exp_unit, file, work, facts.PHASENO, ops, map, out);
+  sampler.use_map(map, ops);
   facts.axis_code = grid.axis_code;
   facts.values_per_section = grid.per_section;
   facts.file_steps = r.steps;
@@ -185,7 +272,7 @@ void Viewer::test_point() {
   dialogue.ASKREAL("Y,Z of test point", mode, s.TESTPT[1]);
   dialogue.ASKREAL("Z of test point", mode, s.TESTPT[2]);
   float rho = 0.0f;
-  if (sampler.SAMPLEMAP(map, ops, s.TESTPT, rho) == 0)
+  if (sampler.SAMPLEMAP(s.TESTPT, rho) == 0)
     write_line(out, "(' Density at test point ',3F8.4,' = ',G12.5)", s.TESTPT, rho);
   else
     write_line(out, "(A)", " **** Test point not on map ****");
@@ -198,7 +285,7 @@ void Viewer::export_dsn6() {
   }
   const std::size_t layer = static_cast<std::size_t>(map.NSTEP[0]) * map.NSTEP[1];
   std::vector<float> section(layer), slab(8 * layer);
-  DSN6OUT(dialogue.units(), exp_unit, facts.map_type, facts.CELLABC, facts.CELLANG, map, section, slab, out);
+  DSN6OUT(dialogue.units(), exp_unit, facts, map, section, slab, out);
 }
 
 void Viewer::help() {
@@ -227,7 +314,7 @@ void levels_from_interval(ViewerSettings& s, float RHOMAX) {
   for (int j = 1; j <= s.NCONT; ++j) s.CONVAL[j - 1] = base + static_cast<float>(j) * s.CINT;
 }
 
-bool rotate_plot_axes(Mat3f& PLOTMAT, char axis, float angle) {
+bool rotate_plot_axes(Mat3& PLOTMAT, char axis, float angle) {
   int i, j;  // the two plot axes that turn (0-based columns)
   switch (axis) {
     case 'X': i = 1, j = 2; break;
@@ -289,91 +376,11 @@ void rhoview_main(const std::vector<std::string>& args, std::istream& keyboard, 
   read_phase_facts(store, st.exp_unit, facts, out);
   settings.PLOTMAT = ORIENT(settings.UVEC, settings.VVEC, facts.CELLABC, facts.CELLANG, out);
 
-  Viewer v{dialogue, store, settings, facts, map, ops, sampler, out, st.exp_unit};
-  ViewerSettings& s = settings;
+  Viewer v{dialogue, store, settings, facts, map, ops, sampler, plot, out, st.exp_unit};
   // The first pass reads a map and lists the settings before any command is asked.
   std::string command = "F";
   while (command != "Q") {
-    switch (command[0]) {
-      case 'A':
-        if (ATOMPICK(dialogue, store, st.exp_unit, facts.PHASETYP, facts.PHASENO, ops, s.CENTER, s.UVEC, s.VVEC) ==
-            0) {
-          s.PLOTMAT = ORIENT(s.UVEC, s.VVEC, facts.CELLABC, facts.CELLANG, out);
-          list_matrix(out, s.PLOTMAT);
-        }
-        break;
-      case 'C':
-        dialogue.ASKREAL("X,Y,Z of map center", v.mode, s.CENTER[0]);
-        dialogue.ASKREAL("Y,Z of map center", v.mode, s.CENTER[1]);
-        dialogue.ASKREAL("Z of map center", v.mode, s.CENTER[2]);
-        break;
-      case 'D':
-        s.LABTHK = 0.25f;
-        dialogue.ASKREAL("Enter thickness for atom labeling (default=0.25, <=0.0 for no labels)", 1, s.LABTHK);
-        break;
-      case 'F':
-        v.read_map();
-        command = "L";
-        break;
-      case 'G':
-        v.ask_until("Grid size for map in A (>0.0 and <=1.0)", s.GRIDSTEP, -1.0f,
-                    [](float g) { return g > 0.0f && g <= 1.0f; });
-        break;
-      case 'H':
-        dialogue.ASKREAL("Height of section above center in A", v.mode, s.HEIGHT);
-        break;
-      case 'I':
-        v.ask_until("Enter contour interval desired (>0)", s.CINT, -1.0f, [](float c) { return c > 0.0f; });
-        levels_from_interval(s, map.RHOMAX);
-        list_levels(out, s);
-        break;
-      case 'L':
-        command = " ";
-        list_settings(out, s, facts, map);
-        break;
-      case 'M':
-        dialogue.ASKREAL("Enter lowest rho to plot", v.mode, s.RHOLOW);
-        if (s.RHOLOW < map.RHOMIN || s.RHOLOW > map.RHOMAX) s.RHOLOW = map.RHOMIN;
-        break;
-      case 'N':
-        v.ask_until("Enter number of contour levels desired (0<n<17)", s.NCONT, 0,
-                    [](int n) { return n >= 1 && n <= 16; });
-        v.enter_levels();
-        list_levels(out, s);
-        break;
-      case 'O':
-        v.export_dsn6();
-        break;
-      case 'P':
-        section_plot(plot, store, st.exp_unit, facts, s, map, ops, sampler, out);
-        if (s.HEIGHT != 0.0f) {
-          write_line(out, "(A)", " Section height reset to zero");
-          s.HEIGHT = 0.0f;
-        }
-        break;
-      case 'R':
-        v.rotate();
-        break;
-      case 'S':
-        v.ask_until("Map size - center to edge in A (>0.0)", s.HALFSIZE, -1.0f, [](float h) { return h > 0.0f; });
-        break;
-      case 'T':
-        v.test_point();
-        break;
-      case 'V':
-        ask_orientation(dialogue, s.UVEC, s.VVEC);
-        s.PLOTMAT = ORIENT(s.UVEC, s.VVEC, facts.CELLABC, facts.CELLANG, out);
-        list_matrix(out, s.PLOTMAT);
-        break;
-      case '?':
-      case ' ':
-        v.help();
-        break;
-      default:
-        write_line(out, "(3A)", " *** Illegal option - ", command, " - try again ***");
-        v.help();
-        break;
-    }
+    v.obey(command);
     if (command != "L") {
       dialogue.ASKTEXT(kCommandPrompt, v.mode, command);
       UPCASE(command);

@@ -25,7 +25,7 @@ void levels_from_interval(ViewerSettings& s, float RHOMAX);
 
 // Turns the plot axes (columns of PLOTMAT) about plot axis X, Y or Z by an
 // angle in degrees; false, with PLOTMAT unchanged, for any other axis letter.
-bool rotate_plot_axes(Mat3f& PLOTMAT, char axis, float angle);
+bool rotate_plot_axes(Mat3& PLOTMAT, char axis, float angle);
 
 // The settings listing of the L command.
 void list_settings(std::ostream& console, const ViewerSettings& s, const MapFacts& facts, const MapStore& map);

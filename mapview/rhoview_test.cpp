@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RotationCase {
   char axis;
   float angle;
-  Mat3f expected;  // from PLOTMAT with columns (1,2,3), (4,5,6), (7,8,9)
+  Mat3 expected;  // from PLOTMAT with columns (1,2,3), (4,5,6), (7,8,9)
   friend std::ostream& operator<<(std::ostream& o, const RotationCase& c) { return o << c.axis << " " << c.angle; }
 };
 
@@ -278,7 +278,7 @@ class Rotation : public ::testing::TestWithParam<RotationCase> {};
 
 TEST_P(Rotation, TurnsTwoPlotAxes) {
   const RotationCase& c = GetParam();
-  Mat3f m{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  Mat3 m{1, 2, 3, 4, 5, 6, 7, 8, 9};
   EXPECT_TRUE(rotate_plot_axes(m, c.axis, c.angle));
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], c.expected[i], 1e-5f) << i;
 }
@@ -290,9 +290,9 @@ INSTANTIATE_TEST_SUITE_P(Rhoview, Rotation,
                                            RotationCase{'Z', 180.0f, {-1, -2, -3, -4, -5, -6, 7, 8, 9}}));
 
 TEST(Rhoview, RotationAboutAnUnknownAxisChangesNothing) {
-  Mat3f m{1, 2, 3, 4, 5, 6, 7, 8, 9};
+  Mat3 m{1, 2, 3, 4, 5, 6, 7, 8, 9};
   EXPECT_FALSE(rotate_plot_axes(m, 'W', 30.0f));
-  EXPECT_EQ(m, (Mat3f{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(m, (Mat3{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 }  // namespace

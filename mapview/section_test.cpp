@@ -13,6 +13,7 @@
 #include "files/units.hpp"
 #include "cryst/cellmath.hpp"
 #include "cryst/spacegroup.hpp"
+#include "mapview/orientation.hpp"
 
 namespace vesk {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 // (tools/section_golden.py; gemmi operators, numpy interpolation).
 
 struct GoldenPoint {
-  Vec3f p;
+  Vec3 p;
   double rho;
 };
 
@@ -59,6 +60,13 @@ std::vector<GoldenGroup> load_golden() {
   return groups;
 }
 
+// Samples m through ops with sampler s, which keeps what it remembers from
+// earlier maps, as the one sampler of a run does.
+int sample_at(MapSampler& s, const MapStore& m, const SymmetryOps& ops, const Vec3& p, float& rho) {
+  s.use_map(m, ops);
+  return s.SAMPLEMAP(p, rho);
+}
+
 TEST(SampleMap, MatchesFullCellInterpolationThroughSymmetry) {
   const std::vector<GoldenGroup> groups = load_golden();
   ASSERT_EQ(groups.size(), 7u) << "golden file missing or unreadable";
@@ -79,7 +87,7 @@ TEST(SampleMap, MatchesFullCellInterpolationThroughSymmetry) {
       for (int pass = 0; pass < 2; ++pass) {
         const GoldenPoint& pt = g.points[pass == 0 ? k : g.points.size() - 1 - k];
         float rho = -99;
-        const int status = (pass == 0 ? fresh : shared).SAMPLEMAP(g.map, ops, pt.p, rho);
+        const int status = sample_at(pass == 0 ? fresh : shared, g.map, ops, pt.p, rho);
         EXPECT_EQ(status, 0) << pt.p[0] << ' ' << pt.p[1] << ' ' << pt.p[2];
         EXPECT_NEAR(rho, pt.rho, tol) << pt.p[0] << ' ' << pt.p[1] << ' ' << pt.p[2];
       }
@@ -121,7 +129,7 @@ TEST(SampleMap, GridNodesAndLatticeTranslations) {
   const SymmetryOps p1 = group("P 1");
   MapSampler s;
   struct Case {
-    Vec3f p;
+    Vec3 p;
     int x, y, z;  // the stored node it must return exactly
   } cases[] = {
       {{0.25f, 0.5f, 0.125f}, 2, 4, 1},
@@ -133,30 +141,30 @@ TEST(SampleMap, GridNodesAndLatticeTranslations) {
   };
   for (const Case& c : cases) {
     float rho = -99;
-    EXPECT_EQ(s.SAMPLEMAP(m, p1, c.p, rho), 0);
+    EXPECT_EQ(sample_at(s, m, p1, c.p, rho), 0);
     EXPECT_EQ(rho, m.density(stored(m, c.x, c.y, c.z))) << c.p[0] << ' ' << c.p[1] << ' ' << c.p[2];
   }
   // Halfway between two nodes along z: their mean.
   float rho = 0;
-  ASSERT_EQ(s.SAMPLEMAP(m, p1, {0.25f, 0.5f, 3.0f + 0.1875f}, rho), 0);
+  ASSERT_EQ(sample_at(s, m, p1, {0.25f, 0.5f, 3.0f + 0.1875f}, rho), 0);
   EXPECT_NEAR(rho, m.density(0.5f * (stored(m, 2, 4, 1) + stored(m, 2, 4, 2))), 1e-5f);
 }
 
 TEST(SampleMap, InversionFindsTheOtherHalf) {
   // x = 0.75 lies outside the stored half; only -x = 0.25 is inside.
   const MapStore m = half_x_map();
-  const Vec3f p{0.75f, 0.25f, 0.625f};
+  const Vec3 p{0.75f, 0.25f, 0.625f};
   float rho = -99;
   MapSampler s;
-  EXPECT_EQ(s.SAMPLEMAP(m, group("P -1"), p, rho), 0);
+  EXPECT_EQ(sample_at(s, m, group("P -1"), p, rho), 0);
   EXPECT_EQ(rho, m.density(stored(m, 2, 6, 3)));  // (0.25, 0.75, 0.375)
   // The same map read as a Patterson (translations zeroed, inversion set).
   SymmetryOps patt = group("P 21 21 21");
   patt.ICENTR = 1;
   for (int k = 0; k < patt.NOPS; ++k)
     for (int i = 0; i < 3; ++i) patt.SYMOP[k][9 + i] = 0;
-  EXPECT_EQ(s.SAMPLEMAP(m, patt, p, rho), 0);
-  EXPECT_EQ(s.SAMPLEMAP(m, group("P 1"), p, rho), 1);
+  EXPECT_EQ(sample_at(s, m, patt, p, rho), 0);
+  EXPECT_EQ(sample_at(s, m, group("P 1"), p, rho), 1);
   EXPECT_EQ(rho, 0.0f);
 }
 
@@ -166,9 +174,9 @@ TEST(SampleMap, OffTheMapAndUnusableInput) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   MapSampler s;
-  for (const Vec3f& p : {Vec3f{0.625f, 0, 0}, Vec3f{nan, 0, 0}, Vec3f{0, inf, 0}, Vec3f{0, 0, -inf}}) {
+  for (const Vec3& p : {Vec3{0.625f, 0, 0}, Vec3{nan, 0, 0}, Vec3{0, inf, 0}, Vec3{0, 0, -inf}}) {
     float rho = -99;
-    EXPECT_EQ(s.SAMPLEMAP(good, p1, p, rho), 1) << p[0] << ' ' << p[1] << ' ' << p[2];
+    EXPECT_EQ(sample_at(s, good, p1, p, rho), 1) << p[0] << ' ' << p[1] << ' ' << p[2];
     EXPECT_EQ(rho, 0.0f);
   }
   // Any finite coordinate lands somewhere in the cell, even one whose product
@@ -178,8 +186,15 @@ TEST(SampleMap, OffTheMapAndUnusableInput) {
   whole.MAPVAL.assign(9 * 9 * 9, 100);
   for (float x : {1.0e30f, -3.3e38f, 16777217.0f, -8388609.5f}) {
     float rho = -99;
-    EXPECT_EQ(s.SAMPLEMAP(whole, p1, {x, 0.3f, -x}, rho), 0) << x;
+    EXPECT_EQ(sample_at(s, whole, p1, {x, 0.3f, -x}, rho), 0) << x;
     EXPECT_EQ(rho, whole.density(100));
+  }
+  // Before the first map nothing is on the map.
+  {
+    MapSampler none;
+    float rho = -99;
+    EXPECT_EQ(none.SAMPLEMAP({0.25f, 0.5f, 0.5f}, rho), 1);
+    EXPECT_EQ(rho, 0.0f);
   }
   // A store whose counts do not fit its values, or an empty grid, is never read.
   MapStore short_store = good;
@@ -188,7 +203,7 @@ TEST(SampleMap, OffTheMapAndUnusableInput) {
   no_grid.NDIV[1] = 0;
   for (const MapStore* m : {&short_store, &no_grid}) {
     float rho = -99;
-    EXPECT_EQ(s.SAMPLEMAP(*m, p1, {0.25f, 0.5f, 0.5f}, rho), 1);
+    EXPECT_EQ(sample_at(s, *m, p1, {0.25f, 0.5f, 0.5f}, rho), 1);
     EXPECT_EQ(rho, 0.0f);
   }
 }
@@ -206,10 +221,30 @@ struct Talk {
 
 struct OrientationCase {
   const char* typed;
-  Vec3f u0, v0;    // values before the questions
-  Vec3f u, v;      // accepted values
+  Vec3 u0, v0;    // values before the questions
+  Vec3 u, v;      // accepted values
   const char* message;  // console line before the second round, or ""
 };
+
+TEST(OrientationVectors, ShortestLengthIsTheCallersAndCollinearIsExact) {
+  struct Case {
+    Vec3 u, v;
+    float min_length2;
+    VectorCheck expected;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {{0.03f, 0, 0}, {0, 0.1f, 0}, 0.0f, VectorCheck::usable},          // a typed direction of any scale
+      {{0.03f, 0, 0}, {0, 0.1f, 0}, 0.001f, VectorCheck::u_too_short},   // two atoms on one site
+      {{0.1f, 0, 0}, {0, 0.03f, 0}, 0.001f, VectorCheck::v_too_short},
+      {{1, 1, 1}, {-2, -2, -2}, 0.0f, VectorCheck::collinear},
+      {{1, 0, 0}, {1, 1e-3f, 0}, 0.0f, VectorCheck::usable},             // nearly, but not, along u
+      {{nan, 0, 0}, {0, 1, 0}, 0.0f, VectorCheck::u_too_short},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(check_orientation_vectors(c.u, c.v, c.min_length2), c.expected)
+        << c.u[0] << ' ' << c.v[1] << ' ' << c.min_length2;
+}
 
 TEST(AskOrientation, ChecksAndKeeps) {
   const OrientationCase cases[] = {
@@ -224,7 +259,7 @@ TEST(AskOrientation, ChecksAndKeeps) {
   for (const OrientationCase& c : cases) {
     SCOPED_TRACE(c.typed);
     Talk t(c.typed);
-    Vec3f u = c.u0, v = c.v0;
+    Vec3 u = c.u0, v = c.v0;
     ask_orientation(t.d, u, v);
     EXPECT_EQ(u, c.u);
     EXPECT_EQ(v, c.v);
@@ -239,7 +274,7 @@ TEST(AskOrientation, ChecksAndKeeps) {
   }
   // The remaining five questions are asked with their own prompts.
   Talk t("1\n0\n0\n0\n1\n0\n");
-  Vec3f u{}, v{};
+  Vec3 u{}, v{};
   ask_orientation(t.d, u, v);
   EXPECT_EQ(t.out.str(),
             " X,Y,Z components of \"U\" vector for plot > Y,Z components of \"U\" vector >"
@@ -248,7 +283,7 @@ TEST(AskOrientation, ChecksAndKeeps) {
 }
 
 struct CellCase {
-  Vec3f abc, angles, u, v;
+  Vec3 abc, angles, u, v;
 };
 
 void PrintTo(const CellCase& c, std::ostream* os) {
@@ -263,7 +298,7 @@ class Orient : public ::testing::TestWithParam<CellCase> {};
 TEST_P(Orient, OrthonormalRightHandedFrame) {
   const CellCase& c = GetParam();
   std::ostringstream console;
-  const Mat3f m = ORIENT(c.u, c.v, c.abc, c.angles, console);
+  const Mat3 m = ORIENT(c.u, c.v, c.abc, c.angles, console);
   EXPECT_EQ(console.str(), "");
   const Mat3 g = cell_metric(c.abc, c.angles);
   auto col = [&m](int k) { return Vec3{m[3 * k], m[3 * k + 1], m[3 * k + 2]}; };
@@ -295,9 +330,9 @@ TEST(Orient, MonoclinicVerticalIsPerpendicularToA) {
   // u along a, v along c with beta = 110: the vertical plot axis is the
   // direction in the a-c plane perpendicular to a (not c itself), the normal
   // is along b (a x c points along -b).
-  const Vec3f abc{5, 6, 7}, ang{90, 110, 90};
+  const Vec3 abc{5, 6, 7}, ang{90, 110, 90};
   std::ostringstream console;
-  const Mat3f m = ORIENT({1, 0, 0}, {0, 0, 1}, abc, ang, console);
+  const Mat3 m = ORIENT({1, 0, 0}, {0, 0, 1}, abc, ang, console);
   const float b = 6, sinb = std::sin(110 * kDegree), cosb = std::cos(110 * kDegree);
   const float expected[9] = {1.0f / 5, 0, 0,                                  // a / |a|
                              -cosb / (5 * sinb), 0, 1.0f / (7 * sinb),        // in-plane, perpendicular to a
@@ -326,10 +361,12 @@ TEST_P(GridSize, HalfWidthStepAndLimit) {
   s.HALFSIZE = c.halfsize;
   s.GRIDSTEP = c.gridstep;
   MapStore m = half_x_map();
+  const SymmetryOps p1 = group("P 1");
   MapSampler sampler;
+  sampler.use_map(m, p1);
   SectionGrid grid;
   std::ostringstream console;
-  EXPECT_EQ(fill_section_grid(s, m, group("P 1"), sampler, grid, console), c.accepted);
+  EXPECT_EQ(fill_section_grid(s, sampler, grid, console), c.accepted);
   EXPECT_EQ(console.str(), c.message);
   if (c.accepted) {
     EXPECT_EQ(grid.K, c.K);
@@ -365,23 +402,24 @@ TEST(SectionGrid, PointsSampledInThePlotFrame) {
   s.HALFSIZE = 4.0f;
   s.GRIDSTEP = 0.5f;
   s.HEIGHT = 0.7f;
-  const Vec3f abc{8, 9, 10}, ang{90, 100, 90};
+  const Vec3 abc{8, 9, 10}, ang{90, 100, 90};
   std::ostringstream console;
   s.PLOTMAT = ORIENT({1, 1, 0}, {0, 0, 1}, abc, ang, console);
   MapSampler sampler, check;
   SectionGrid grid;
-  ASSERT_TRUE(fill_section_grid(s, m, p1, sampler, grid, console));
+  sampler.use_map(m, p1);
+  ASSERT_TRUE(fill_section_grid(s, sampler, grid, console));
   ASSERT_EQ(grid.K, 8);
   int off = 0;
   float lo = 1e30f, hi = -1e30f;
   for (int j = 0; j < grid.Np; ++j)
     for (int i = 0; i < grid.Np; ++i) {
       const float x = static_cast<float>(i - grid.K) * grid.step, y = static_cast<float>(j - grid.K) * grid.step;
-      Vec3f p;
+      Vec3 p;
       for (int r = 0; r < 3; ++r)
         p[r] = s.CENTER[r] + s.PLOTMAT[r] * x + s.PLOTMAT[r + 3] * y + s.PLOTMAT[r + 6] * s.HEIGHT;
       float rho = 0;
-      off += check.SAMPLEMAP(m, p1, p, rho);
+      off += sample_at(check, m, p1, p, rho);
       const float v = grid.values[static_cast<std::size_t>(i + grid.Np * j)];
       EXPECT_NEAR(v, rho, 1e-4f) << i << ',' << j;
       lo = std::min(lo, v);

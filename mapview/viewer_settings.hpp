@@ -3,16 +3,15 @@
 #include <array>
 #include <string>
 
-namespace vesk {
+#include "base/vec3.hpp"
 
-using Vec3f = std::array<float, 3>;
-using Mat3f = std::array<float, 9>;  // column by column: element (r, k) at r + 3k
+namespace vesk {
 
 // One instance, owned by the command loop and handed to the plotting code.
 struct ViewerSettings {
-  Vec3f CENTER{0, 0, 0};   // fractional point at the middle of the plot
-  Vec3f UVEC{1, 0, 0};     // plot horizontal, crystal components
-  Vec3f VVEC{0, 1, 0};     // with UVEC spans the section plane
+  Vec3 CENTER{0, 0, 0};   // fractional point at the middle of the plot
+  Vec3 UVEC{1, 0, 0};     // plot horizontal, crystal components
+  Vec3 VVEC{0, 1, 0};     // with UVEC spans the section plane
   float GRIDSTEP = 0.3f;   // requested section grid interval, angstrom
   float HEIGHT = 0;        // section height above CENTER along the normal, angstrom
   float HALFSIZE = 5.0f;   // map size, center to edge, angstrom
@@ -22,14 +21,14 @@ struct ViewerSettings {
   int NCONT = 0;           // contour levels in use, 1..16
   std::array<float, 16> CONVAL{};  // levels, ascending
   float RHOTOP = 0;        // upper end shown by the listing
-  Mat3f PLOTMAT{1, 0, 0, 0, 1, 0, 0, 0, 1};  // plot axes (columns, per angstrom) to fractional
-  Vec3f TESTPT{0, 0, 0};   // last test point
+  Mat3 PLOTMAT{1, 0, 0, 0, 1, 0, 0, 0, 1};  // plot axes (columns, per angstrom) to fractional
+  Vec3 TESTPT{0, 0, 0};   // last test point
 };
 
 // Facts of the phase and the current map kept beside the settings.
 struct MapFacts {
-  Vec3f CELLABC{1, 1, 1};
-  Vec3f CELLANG{90, 90, 90};
+  Vec3 CELLABC{1, 1, 1};
+  Vec3 CELLANG{90, 90, 90};
   int PHASENO = 1;
   std::array<int, 9> PHASETYP{};
   std::string map_type = std::string(4, ' ');

@@ -18,6 +18,7 @@
 #include "experiment/startup.hpp"
 #include "experiment/summary.hpp"
 #include "mapview/atom_pick.hpp"
+#include "mapview/ccp4_export.hpp"
 #include "mapview/dsn6.hpp"
 #include "mapview/map_file.hpp"
 #include "mapview/map_plot.hpp"
@@ -27,7 +28,7 @@ namespace vesk {
 
 namespace {
 
-constexpr std::string_view kCommandPrompt = "Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V)";
+constexpr std::string_view kCommandPrompt = "Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W)";
 
 constexpr std::string_view kHelpLines[] = {
     " RHOVIEW commands:",
@@ -43,6 +44,7 @@ constexpr std::string_view kHelpLines[] = {
     "  M v   - Select minimum rho value \"v\" (default = 0.0)",
     "  N n   - Select number of contours \"n\" and assign their values",
     "  O     - Convert map to DSN6 format (only for z-sliced maps)",
+    "  W     - Write map as a CCP4/MRC map file",
     "  P     - Plot map",
     "  Q     - Quit RHOVIEW",
     "  R a r - Enter axis (x,y,or z) and angle for rotation of current drawing",
@@ -363,6 +365,9 @@ void rhoview_main(const std::vector<std::string>& args, std::istream& keyboard, 
         ask_orientation(dialogue, s.UVEC, s.VVEC);
         s.PLOTMAT = ORIENT(s.UVEC, s.VVEC, facts.CELLABC, facts.CELLANG, out);
         list_matrix(out, s.PLOTMAT);
+        break;
+      case 'W':
+        CCP4OUT(dialogue.units(), st.exp_unit, facts, map, ops, out);
         break;
       case '?':
       case ' ':

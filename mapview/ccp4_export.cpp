@@ -205,11 +205,17 @@ bool CCP4OUT(const UnitTable& units, int exp_unit, const MapFacts& facts, const 
     ccp4.grid.data = whole_cell_densities(map, ops);
     ccp4.update_ccp4_header(2, true);
     ccp4.set_header_i32(23, ccp4_space_group_number(ops.SGSYM));
+    // Label 1 names the experiment and map type, label 2 is the problem title
+    // (columns 3 to 52 of the title record, as the plot titles show it).
     std::string label = "Experiment " + std::filesystem::path(exp_file).stem().string() + ", map type " +
-                        facts.map_type + ": " + facts.title1.substr(0, 50);
-    while (!label.empty() && label.back() == ' ') label.pop_back();
+                        facts.map_type;
+    std::string title = facts.title1.substr(0, 50);
+    while (!title.empty() && title.back() == ' ') title.pop_back();
     label.resize(80, ' ');
+    title.resize(80, ' ');
+    ccp4.set_header_i32(56, 2);
     ccp4.set_header_str(57, label);
+    ccp4.set_header_str(77, title);
   } catch (const std::exception& e) {
     return error("CCP4/MRC file " + name + " not written: " + e.what());
   }

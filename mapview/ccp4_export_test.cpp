@@ -208,9 +208,9 @@ TEST_F(Ccp4Test, HeaderAndDensitiesOfTheWholeCell) {
   EXPECT_EQ(m.word(24), 0);   // no symmetry records: the whole cell is there
   EXPECT_EQ(m.bytes.substr(4 * 52, 4), "MAP ");
   EXPECT_EQ(m.bytes.substr(4 * 53, 2), "\x44\x41");  // little-endian machine stamp
-  EXPECT_EQ(m.word(56), 1);
-  EXPECT_EQ(m.bytes.substr(4 * 56, 80),
-            "Experiment ABC, map type DELF: Benzene test" + std::string(80 - 43, ' '));
+  EXPECT_EQ(m.word(56), 2);
+  EXPECT_EQ(m.bytes.substr(4 * 56, 160), "Experiment ABC, map type DELF" + std::string(80 - 29, ' ') +
+                                             "Benzene test" + std::string(80 - 12, ' '));
 
   const std::vector<float> expected = whole_cell_densities(map, group("P 21/c"));
   ASSERT_EQ(m.data, expected);

@@ -26,4 +26,5 @@ done
 # The printer file holds one landscape page per plot.
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r80 -o png/patview-%d.png BENZENE.PS
 for f in png/patview-*.png; do convert "$f" -rotate 90 "$f" 2>/dev/null; done
-echo "Pictures: $(ls png | tr '\n' ' ')in $out/png; DSN6 map: $out/BENZENE_FOBS.DN6"
+echo "Pictures: $(ls png | tr '\n' ' ')in $out/png"
+echo "Maps: $out/BENZENE_FOBS.DN6, $out/BENZENE_DELF.DN6 (DSN6) and $out/BENZENE_DELF.ccp4 (CCP4/MRC)"

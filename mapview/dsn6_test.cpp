@@ -217,8 +217,8 @@ TEST_P(Dsn6Narrow, LargestScaleAndFewerLevels) {
 INSTANTIATE_TEST_SUITE_P(Dsn6, Dsn6Narrow,
                          ::testing::Values(NarrowCase{1.0f, 1.005f, -328, 2},      // 51000 would not fit
                                            NarrowCase{-0.3f, 0.35f, 98, 213},      // a difference map
-                                           // 327.72 would be needed: the lowest byte rounds
-                                           // up from 0.49 and the highest down from 255.45
+                                           // 327.72 would be needed; at 327.67 the lowest density
+                                           // gives 0.49 and the highest 255.45: all 256 bytes
                                            NarrowCase{-0.38f, 0.3981f, 125, 256}));
 
 TEST_F(Dsn6Test, FailedWriteLeavesNoPartialFile) {

@@ -20,6 +20,14 @@ void SWAP2(std::span<std::uint8_t> bytes) {
 Dsn6Scale dsn6_scale(const MapStore& map) {
   Dsn6Scale s;
   s.s8 = 255.0f / (map.RHOMAX - map.RHOMIN);
+  // Readers take s8 as header word 16 over a fixed 100 (word 19 = 100 also
+  // tells them the byte order), so s8 cannot exceed 327.67. A narrower range
+  // keeps that largest scale: it then uses fewer than 256 byte levels, but
+  // every byte still decodes to its density as (byte - p8)/s8.
+  if (!(std::trunc(100.0f * s.s8) <= 32767.0f) && map.RHOMAX > map.RHOMIN) {
+    s.s8 = 327.67f;
+    s.held = true;
+  }
   // Halves away from zero; the caller refuses values that do not fit a header word.
   const float p = std::round(-map.RHOMIN * s.s8);
   s.p8 = std::fabs(p) < 1.0e9f ? static_cast<int>(p) : (p < 0 ? -1000000000 : 1000000000);
@@ -167,6 +175,14 @@ bool DSN6OUT(const UnitTable& units, int exp_unit, const MapFacts& facts, const 
     std::remove(temp.c_str());
     return error("DSN6 file " + name + " could not be written");
   }
+  if (scale.held) {
+    // The bytes of the lowest and highest density, computed as the bricks are.
+    const auto byte_of = [&](float v) { return static_cast<int>(scale.s8 * map.density(v) + static_cast<float>(scale.p8)); };
+    write_line(console, "(' Narrow density range: DSN6 density scale held at 327.67, the map uses',I4,' of 256 byte levels')",
+               byte_of(32767.0f) - byte_of(-32767.0f) + 1);
+  }
+  write_line(console, "(' DSN6 map written to ',A,': stored box of',I5,' x',I5,' x',I5,' grid points')", name, nx, ny,
+             nz);
   return true;
 }
 

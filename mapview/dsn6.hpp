@@ -4,7 +4,9 @@
 // then bricks of 8x8x8 grid points, one byte per point, x fastest. Both are
 // written with the two bytes of every 16-bit pair swapped, high byte first.
 // Densities become bytes through s8 = 255/(RHOMAX - RHOMIN) and
-// p8 = nint(-RHOMIN*s8), 0 at RHOMIN and 255 at RHOMAX.
+// p8 = nint(-RHOMIN*s8), 0 at RHOMIN and 255 at RHOMAX. A narrow range
+// (difference maps) whose 100*s8 would not fit the 16-bit header word keeps
+// s8 = 327.67, so the bytes span fewer than 256 levels but still decode.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -28,6 +30,7 @@ void SWAP2(std::span<std::uint8_t> bytes);
 struct Dsn6Scale {
   float s8 = 0;
   int p8 = 0;
+  bool held = false;  // s8 held at 327.67, the largest the header word can carry
 };
 Dsn6Scale dsn6_scale(const MapStore& map);
 

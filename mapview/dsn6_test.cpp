@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/layout.hpp"
 #include "support/test_support.hpp"
 
 namespace vesk {
@@ -83,7 +84,7 @@ class Dsn6Test : public ::testing::Test {
 
 TEST_F(Dsn6Test, HeaderHoldsGridCellAndDensityScale) {
   ASSERT_TRUE(write(test_map(10, 10, 10))) << console_.str();
-  EXPECT_EQ(console_.str(), "");
+  EXPECT_EQ(console_.str(), " DSN6 map written to ABC_FOBS.DN6: stored box of   10 x   10 x   10 grid points\n");
   const Dsn6Image d = read_dsn6("ABC_FOBS.DN6");
   std::array<int, 256> expected{};
   const int words[19] = {-3, 0, 5, 10, 10, 10, 40, 48, 60, 809, 1640, 2400, 7200, 8100, 7200, 1500, 30, 80, 100};
@@ -169,10 +170,60 @@ INSTANTIATE_TEST_SUITE_P(
     Dsn6, Dsn6Refusal,
     ::testing::Values(RefusedCase{"LongCellEdge", test_map(4, 4, 4), {10.0f, 410.0f, 5.0f},
                                   "the cell length word, 32800, does not fit in 16 bits ***"},
-                      RefusedCase{"NarrowDensityRange", test_map(4, 4, 4, 1.0f, 1.005f), {10, 10, 10}, "density scale"},
+                      // Held at s8 = 327.67, p8 would be -49152.
+                      RefusedCase{"DensityFarFromZero", test_map(4, 4, 4, 150.0f, 150.5f), {10, 10, 10},
+                                  "density offset"},
                       RefusedCase{"FineGrid", with_divisions(test_map(4, 4, 4), 40000), {10, 10, 10},
                                   "grid division"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A range too narrow for 255 levels keeps the largest scale the header can
+// carry: every byte still decodes to its density as (byte - p8)/(word 16/100).
+struct NarrowCase {
+  float rhomin, rhomax;
+  int p8, levels;
+};
+
+class Dsn6Narrow : public Dsn6Test, public ::testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(Dsn6Narrow, LargestScaleAndFewerLevels) {
+  const NarrowCase& c = GetParam();
+  const MapStore map = test_map(9, 5, 3, c.rhomin, c.rhomax);
+  ASSERT_TRUE(write(map)) << console_.str();
+  EXPECT_EQ(console_.str(),
+            format_layout("(' Narrow density range: DSN6 density scale held at 327.67, the map uses',I4,"
+                          "' of 256 byte levels')",
+                          c.levels) +
+                "\n DSN6 map written to ABC_FOBS.DN6: stored box of    9 x    5 x    3 grid points\n");
+  const Dsn6Image d = read_dsn6("ABC_FOBS.DN6");
+  EXPECT_EQ(d.header[15], 32767);
+  EXPECT_EQ(d.header[16], c.p8);
+  EXPECT_EQ(d.header[18], 100);
+  const float s8 = d.header[15] / 100.0f;
+  int lowest = 255, highest = 0;
+  for (std::size_t b = 0; b < d.bricks.size(); ++b)
+    for (int z = 0; z < 3; ++z)
+      for (int y = 0; y < 5; ++y)
+        for (int xx = 0; xx < 8; ++xx) {
+          const int x = 8 * static_cast<int>(b) + xx;
+          if (x >= 9) break;
+          const int byte = d.bricks[b][xx + 8 * y + 64 * z];
+          const float rho = map.density(map.MAPVAL[x + 9 * (y + 5 * z)]);
+          // Truncation loses at most one byte step.
+          EXPECT_NEAR((byte - c.p8) / s8, rho, 1.0f / s8 + 1e-5f) << x << " " << y << " " << z;
+          lowest = std::min(lowest, byte);
+          highest = std::max(highest, byte);
+        }
+  EXPECT_EQ(lowest, 0);
+  EXPECT_EQ(highest - lowest + 1, c.levels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dsn6, Dsn6Narrow,
+                         ::testing::Values(NarrowCase{1.0f, 1.005f, -328, 2},      // 51000 would not fit
+                                           NarrowCase{-0.3f, 0.35f, 98, 213},      // a difference map
+                                           // 327.72 would be needed; at 327.67 the lowest density
+                                           // gives 0.49 and the highest 255.45: all 256 bytes
+                                           NarrowCase{-0.38f, 0.3981f, 125, 256}));
 
 TEST_F(Dsn6Test, FailedWriteLeavesNoPartialFile) {
   // A folder where the file should go: the finished file cannot take its name.

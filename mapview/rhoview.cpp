@@ -20,6 +20,7 @@
 #include "experiment/startup.hpp"
 #include "experiment/summary.hpp"
 #include "mapview/atom_pick.hpp"
+#include "mapview/ccp4_export.hpp"
 #include "mapview/dsn6.hpp"
 #include "mapview/map_choice.hpp"
 #include "mapview/map_file.hpp"
@@ -32,7 +33,7 @@ namespace vesk {
 
 namespace {
 
-constexpr std::string_view kCommandPrompt = "Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V)";
+constexpr std::string_view kCommandPrompt = "Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W)";
 
 constexpr std::string_view kHelpLines[] = {
     " RHOVIEW commands:",
@@ -48,6 +49,7 @@ constexpr std::string_view kHelpLines[] = {
     "  M v   - Select minimum rho value \"v\" (default = 0.0)",
     "  N n   - Select number of contours \"n\" and assign their values",
     "  O     - Convert map to DSN6 format (only for z-sliced maps)",
+    "  W     - Write map as a CCP4/MRC map file",
     "  P     - Plot map",
     "  Q     - Quit RHOVIEW",
     "  R a r - Enter axis (x,y,or z) and angle for rotation of current drawing",
@@ -165,6 +167,9 @@ void Viewer::obey(std::string& command) {
       break;
     case 'O':
       export_dsn6();
+      break;
+    case 'W':
+      CCP4OUT(dialogue.units(), exp_unit, facts, map, ops, out);
       break;
     case 'P':
       plot_section();

@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(g++ cmake make pkg-config libgtest-dev libgmock-dev giza-dev
       ghostscript hp2xx xvfb xdotool imagemagick x11-utils
-      python3 python3-numpy python3-gemmi)
+      python3 python3-numpy python3-gemmi gemmi-dev pymol)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -11,8 +11,10 @@
 #include "experiment/summary.hpp"
 #include "patplot/error_analysis.hpp"
 #include "patplot/histogram.hpp"
+#include "patplot/histogram_choice.hpp"
 #include "patplot/histogram_loader.hpp"
 #include "patplot/pattern_plot.hpp"
+#include "patplot/profile_file.hpp"
 #include "patplot/profplot.hpp"
 #include "patplot/rdf_plot.hpp"
 

@@ -39,7 +39,7 @@ void error_analysis_question(Plotter& plot, Dialogue& dialogue, ProfPlot& profpl
   args.y1 = ploty1;
   args.xmin = profplot.pattern_range.lo;
   args.xmax = profplot.pattern_range.hi;
-  args.options = options.PLOTOPT | 1;
+  args.options = options.PLOTOPT | kJoinedBit;
   args.title = hist.title;
   args.title2 = subtitle + " Normalized Error Distr.  ";
   args.xlabel = profplot.pattern_xlabel;
@@ -68,7 +68,7 @@ void NPPLOT(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, const std::st
   args.y1 = ploty1.first(nu);
   args.xmin = -5.0f;
   args.xmax = 5.0f;
-  args.options = 4;
+  args.options = kPlusBit;
   args.title = title;
   args.title2 = sub + " Normal Probability Plot  ";
   args.xlabel = "Expected Delta/Sigma";

@@ -4,6 +4,7 @@
 
 #include "console/dialogue.hpp"
 #include "patplot/histogram.hpp"
+#include "patplot/plot_options.hpp"
 #include "patplot/profplot.hpp"
 #include "plot/plotter.hpp"
 

@@ -1,4 +1,4 @@
-// The current powder histogram of the pattern plotter and its plot options.
+// The current powder histogram of the pattern plotter: header, points and work arrays of the plots.
 #pragma once
 #include <string>
 #include <vector>
@@ -20,16 +20,6 @@ struct CurrentHistogram {
   bool CALCOK = false;  // some point has a positive calculated intensity
   std::string title = std::string(66, ' ');
   std::string subtitle = std::string(40, ' ');
-};
-
-// The plot options the command loop toggles, one set for the run.
-struct PlotOptions {
-  bool BKGON = false;
-  bool DIFFON = false;
-  bool NORMON = false;
-  bool MARKON = false;
-  bool DSPACE = true;
-  int PLOTOPT = 4;  // 8 cursor, 4 plus marks, 2 ask ranges first; callers add 1 for a joined line
 };
 
 }  // namespace vesk

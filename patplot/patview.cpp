@@ -81,8 +81,6 @@ constexpr std::string_view kScaleOn = "(' Plot scale will be requested before pl
 constexpr std::string_view kScaleOff = "(' Full scale plot will be displayed')";
 constexpr std::string_view kDspacing = "(' Plot will use D-spacing in angstroms ')";
 
-constexpr int kCursorBit = 8, kPlusBit = 4, kAskScaleBit = 2;
-
 // The histogram's own x quantity, by character 3 of its type code; nothing
 // when no histogram has been chosen or the code names no known quantity.
 void x_unit_line(std::ostream& out, const std::string& code) {

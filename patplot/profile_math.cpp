@@ -6,6 +6,7 @@
 
 #include "console/layout.hpp"
 #include "patplot/background.hpp"
+#include "patplot/profile_flags.hpp"
 #include "patplot/single_math.hpp"
 
 namespace vesk {
@@ -67,11 +68,11 @@ Thinning thin_curve(std::span<const float> x, int first, int last, bool descendi
   if (first > last || room <= 0) return t;
   const float x0 = x[static_cast<std::size_t>(first)];
   t.step = (x[static_cast<std::size_t>(last)] - x0) / static_cast<float>(MAXTHIN - 1);
-  const bool skip_flagged = (marker_word & 0x8000) != 0;
+  const bool skip_flagged = (marker_word & kLeaveOutBit) != 0;
   float next = x0;
   for (int i = first; i <= last; ++i) {
     const std::size_t iu = static_cast<std::size_t>(i);
-    if (skip_flagged && iu < flags.size() && (flags[iu] & 0x8000) != 0) continue;
+    if (skip_flagged && iu < flags.size() && (flags[iu] & kLeaveOutBit) != 0) continue;
     const float xi = x[iu];
     if (descending ? !(xi <= next) : !(xi >= next)) continue;
     // Past the limit the newest point takes the last place.
@@ -84,8 +85,8 @@ Thinning thin_curve(std::span<const float> x, int first, int last, bool descendi
 }
 
 int highest_phase(int marker_word) {
-  for (int k = 9; k >= 1; --k)
-    if ((marker_word >> (k + 1)) & 1) return k;
+  for (int k = kMaxPhases; k >= 1; --k)
+    if ((marker_word & phase_bit(k)) != 0) return k;
   return 0;
 }
 

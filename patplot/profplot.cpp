@@ -6,10 +6,14 @@
 #include <vector>
 
 #include "console/layout.hpp"
+#include "patplot/fixed_text.hpp"
+#include "patplot/profile_flags.hpp"
 
 namespace vesk {
 
 namespace {
+
+using impl::fixed;
 
 // The page: the frame from (0, 0) to (12.5, 7.5) with room for titles and labels.
 constexpr float kFrameWidth = 12.5f;
@@ -17,18 +21,6 @@ constexpr float kFrameHeight = 7.5f;
 constexpr float kTextHeight = 0.203f;
 constexpr float kCursorTextHeight = 0.15f;
 constexpr float kMarkSize = 0.1f;
-
-// Flag word bits: an excluded point, and the point left out of the curves when
-// reflections are marked.
-constexpr int kExcludedBit = 0x2;
-constexpr int kLeaveOutBit = 0x8000;
-
-// A text of its declared length, blank-padded or cut, as the plot shows it.
-std::string fixed(const std::string& text, std::size_t length) {
-  std::string s = text.substr(0, std::min(text.size(), length));
-  s.resize(length, ' ');
-  return s;
-}
 
 // Points first..last (0-based, inclusive; empty when first > last) of a curve
 // that fall in the X range, with one point more below X-min on rising data
@@ -178,7 +170,7 @@ void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& a
   XRange request = deflt;
   char kind = 'A';
   float revised_lo = ylo_, revised_hi = yhi_;
-  if (args.options & 2) {
+  if (args.options & kAskScaleBit) {
     const RangeAnswer a = RANGEASK(dialogue, deflt, deflt, ylo_, yhi_);
     if (a.kind == ' ') return;
     request = {a.xmin, a.xmax};
@@ -251,8 +243,8 @@ void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& a
       buf.add(x1[i], y1[i]);
     }
     plot.PLOTPEN(1, 0, 2);
-    plot.SETMARK((args.options & 4) ? 2 : 0, kMarkSize);
-    const bool joined = (args.options & 1) != 0;
+    plot.SETMARK((args.options & kPlusBit) ? 2 : 0, kMarkSize);
+    const bool joined = (args.options & kJoinedBit) != 0;
     CURVEDRAW(plot, buf.x, buf.y, joined ? 0 : -1);
 
     // 6. The second curve.
@@ -292,8 +284,8 @@ void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& a
     // 8. One row of reflection markers per phase, phase 1 lowest.
     if (marker_word != 0) {
       plot.SETMARK(1, kMarkSize);
-      for (int k = 1; k <= 9; ++k) {
-        const int bit = 1 << (k + 1);
+      for (int k = 1; k <= kMaxPhases; ++k) {
+        const int bit = phase_bit(k);
         if ((marker_word & bit) == 0) continue;
         const float row = marker_base_ + static_cast<float>(k - 1) * marker_step_;
         buf.clear();
@@ -312,7 +304,7 @@ void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& a
     }
 
     // 9. to 11. Cursor, hardcopy, next range.
-    if (args.options & 8) cursor_readout(plot);
+    if (args.options & kCursorBit) cursor_readout(plot);
     plot.PLOTCLOSE();
     const RangeAnswer a = RANGEASK(dialogue, deflt, xr, ylo_, yhi_);
     if (a.kind == ' ') return;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/dialogue.hpp"
+#include "patplot/plot_options.hpp"
 #include "patplot/profile_math.hpp"
 #include "plot/plotter.hpp"
 
@@ -15,11 +16,11 @@ struct ProfPlotArgs {
   float xmin = 0, xmax = 0;        // default X range
   int n2 = 0;                      // 0 none; > 0 second curve; < 0 |n2| points and the difference curve
   std::span<const float> x2, y2;
-  int options = 0;                 // 1 joined, 2 ask ranges first, 4 plus marks, 8 cursor
+  int options = 0;                 // bits of the plot option word (kJoinedBit, ...)
   std::string title;               // 66 characters
   std::string title2;              // 66: subtitle (40) + caption (26)
   std::string xlabel, ylabel;      // 20 characters each
-  int marker_word = 0;             // bits 2-10 phases 1-9, bit 15 leave out flagged points
+  int marker_word = 0;             // phase_bit(1..9) markers drawn, kLeaveOutBit leave out flagged points
   std::span<const int> flags;      // HFLAG, read only when marker_word != 0
 };
 

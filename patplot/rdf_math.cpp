@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "patplot/background.hpp"
+#include "patplot/profile_flags.hpp"
 #include "patplot/single_math.hpp"
 
 namespace vesk {
@@ -212,7 +213,7 @@ QRange q_modify(const HistogramHeader& h, std::span<const float> hx, std::size_t
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t p = reversed ? n - 1 - i : i;
     const float q = q_of_point(h, hx[p]);
-    const bool excluded = p < hflag.size() && (hflag[p] & 2) != 0;
+    const bool excluded = p < hflag.size() && (hflag[p] & kExcludedBit) != 0;
     plotx[i] = q;
     ploty[i] = excluded ? 0.0f : modified_intensity(above(p), 0.0f, q, r);
   }

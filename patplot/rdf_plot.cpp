@@ -99,7 +99,7 @@ void radial_distributions(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot,
     rmax = rdf_transform(dialogue, grid, smoothed);
     r.y1 = smoothed;
     r.xmax = rmax;
-    r.options = 1 | (options.PLOTOPT & 8);
+    r.options = kJoinedBit | (options.PLOTOPT & kCursorBit);
     profplot.PROFPLOT(plot, dialogue, r);
     return;
   }

@@ -59,6 +59,19 @@ class ProfPlot {
   const DataWindow& window() const { return window_; }
 
  private:
+  // Working types of one plot series, defined beside the drawing.
+  struct Curves;
+  struct IndexRange;
+  struct CurveBuffer;
+
+  // Step 3 of a plot: the Y range by the kind of scaling asked (automatic
+  // from the points of r1, revised with its marker and difference questions,
+  // or the same as before).
+  void scale_y(Dialogue& dialogue, const Curves& c, IndexRange r1, const RangeAnswer& asked);
+  // Step 7: the difference curve over points rd of the second curve and its zero line.
+  void draw_difference(Plotter& plot, const Curves& c, IndexRange rd, CurveBuffer& buf, std::span<int> kept) const;
+  // Step 8: one row of reflection markers per phase over points r1 of the first curve.
+  void draw_markers(Plotter& plot, const Curves& c, IndexRange r1, float step, CurveBuffer& buf) const;
   void FRAMETEXT(Plotter& plot, const ProfPlotArgs& args);
   void AXISDRAW(Plotter& plot, float xlo, float xhi, float ylo, float yhi);
   void CURVEDRAW(Plotter& plot, std::span<const float> x, std::span<const float> y, int mode) const;

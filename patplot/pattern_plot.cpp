@@ -13,11 +13,7 @@ void pattern_plot(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, Current
   hist.PLOTX.resize(std::max(hist.PLOTX.size(), n));
   hist.PLOTY1.resize(std::max(hist.PLOTY1.size(), n));
   hist.PLOTY2.resize(std::max(hist.PLOTY2.size(), n));
-  const std::span<const float> hx(hist.HX.data(), n), hobs(hist.HOBS.data(), n), hcalc(hist.HCALC.data(), n),
-      hinc(hist.HINC.data(), n);
-  const XRange range = PLOTPREP(h, options.DSPACE, options.NORMON, options.BKGON, hx, hobs, hcalc, hinc,
-                                std::span<float>(hist.PLOTX.data(), n), std::span<float>(hist.PLOTY1.data(), n),
-                                std::span<float>(hist.PLOTY2.data(), n));
+  const XRange range = PLOTPREP(options, hist);
   profplot.pattern_range = range;
 
   const char kind = h.xkind();

@@ -32,12 +32,13 @@ float dspacing(const HistogramHeader& h, float x) {
   }
 }
 
-XRange PLOTPREP(const HistogramHeader& h, bool dspace, bool normon, bool bkgon,
-                std::span<const float> hx, std::span<const float> hobs, std::span<const float> hcalc,
-                std::span<const float> hinc, std::span<float> plotx, std::span<float> ploty1,
-                std::span<float> ploty2) {
-  const std::size_t n = std::min({hx.size(), hobs.size(), hcalc.size(), hinc.size(), plotx.size(),
-                                  ploty1.size(), ploty2.size()});
+XRange PLOTPREP(const PlotOptions& options, CurrentHistogram& hist) {
+  const HistogramHeader& h = hist.header;
+  const bool dspace = options.DSPACE, normon = options.NORMON, bkgon = options.BKGON;
+  const std::vector<float>&hx = hist.HX, &hobs = hist.HOBS, &hcalc = hist.HCALC, &hinc = hist.HINC;
+  std::vector<float>&plotx = hist.PLOTX, &ploty1 = hist.PLOTY1, &ploty2 = hist.PLOTY2;
+  const std::size_t n = std::min({static_cast<std::size_t>(std::max(hist.NPTS, 0)), hx.size(), hobs.size(),
+                                  hcalc.size(), hinc.size(), plotx.size(), ploty1.size(), ploty2.size()});
   for (std::size_t i = 0; i < n; ++i) {
     plotx[i] = dspace ? dspacing(h, hx[i]) : hx[i];
     const float b = bkgon ? BKGFUN(h, h.BGNCOEF, hx[i]) : 0.0f;

@@ -144,7 +144,7 @@ void load_histogram(RecordStore& store, UnitTable& units, int exp_unit, int n, c
 
   write_line(out, "(' Reading histogram - please wait')");
   allocate_points(hist, checked_point_count(rec, n, prof));
-  READPROF(store, exp_unit, n, c, prof, hist.NPTS, hist, out);
+  READPROF(store, exp_unit, n, prof, hist, out);
   prof.close();
   hist.number = n;
   hist.code = c;

@@ -16,7 +16,9 @@ namespace vesk {
 // and background records, plot title and subtitle, and the points. On return
 // the histogram is current. `exp_title` is the experiment title (66
 // characters). Any fault of the experiment records or the profile file stops
-// the run with a message that names it.
+// the run with a message that names it. The arguments come from four owners
+// (the experiment's store and units, the histogram list, the command loop's
+// histogram, the console), so they are not one struct.
 void load_histogram(RecordStore& store, UnitTable& units, int exp_unit, int n, const std::string& code,
                     const std::string& exp_title, CurrentHistogram& hist, std::ostream& out);
 

@@ -92,9 +92,10 @@ std::array<std::uint32_t, 9> READPOINT(ProfileFile& prof, int i, std::ostream& o
   return words;
 }
 
-void READPROF(RecordStore& store, int exp_unit, int n, const std::string& code, ProfileFile& prof, int npts,
-              CurrentHistogram& hist, std::ostream& out) {
+void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, CurrentHistogram& hist,
+              std::ostream& out) {
   HistogramHeader& h = hist.header;
+  const int npts = hist.NPTS;
   std::string data(68, ' ');
   h.BGREFINED = store.READEXP(exp_unit, std::string_view(histogram_key_prefix(n) + "BAKGD "), data) == 0 &&
                 data[14] == 'Y';
@@ -105,7 +106,7 @@ void READPROF(RecordStore& store, int exp_unit, int n, const std::string& code, 
     if (v->size() < need) v->resize(need);
   if (hist.HFLAG.size() < need) hist.HFLAG.resize(need);
 
-  const char kind = impl::code_char(code, 3);
+  const char kind = h.xkind();
   for (int i = npts; i >= 1; --i) {
     const auto w = READPOINT(prof, i, out);
     const int flag = std::bit_cast<std::int32_t>(w[0]);

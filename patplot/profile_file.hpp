@@ -49,10 +49,11 @@ void OPENPROF(UnitTable& units, int exp_unit, int n, ProfileFile& prof, std::ost
 // record that cannot be read stops the run with its number and IOERR.
 std::array<std::uint32_t, 9> READPOINT(ProfileFile& prof, int i, std::ostream& out);
 
-// Fills HFLAG, HX, HOBS, HCALC, HINC and HWGT (already sized to npts) from
-// the profile file, the points read from the last to the first, and sets
-// BGREFINED, ORFLAGS and CALCOK. Values that are not finite numbers stop the run.
-void READPROF(RecordStore& store, int exp_unit, int n, const std::string& code, ProfileFile& prof, int npts,
-              CurrentHistogram& hist, std::ostream& out);
+// Fills the NPTS points of histogram n (HFLAG, HX, HOBS, HCALC, HINC and
+// HWGT, grown to NPTS when shorter) from the profile file, the points read
+// from the last to the first, converting x by the header's x quantity, and
+// sets BGREFINED, ORFLAGS and CALCOK. Values that are not finite numbers stop the run.
+void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, CurrentHistogram& hist,
+              std::ostream& out);
 
 }  // namespace vesk

@@ -43,7 +43,9 @@ struct Thinning {
 // their indices into `kept` (room for MAXTHIN needed). With bit 15 of the
 // marker word, points whose flag word has bit 15 are left out (`flags` may be
 // empty when the marker word is 0). The difference curve (`difference`) steps
-// on from its previous position instead of from the first point.
+// on from its previous position instead of from the first point. The rule
+// is kept apart from the plot that owns the curves, so that it is tried on
+// its own: hence the curve's properties one by one.
 Thinning thin_curve(std::span<const float> x, int first, int last, bool descending, int marker_word,
                      std::span<const int> flags, bool difference, std::span<int> kept);
 

@@ -130,9 +130,7 @@ void radial_distributions(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot,
   std::size_t n = static_cast<std::size_t>(std::max(hist.NPTS, 0));
   n = std::min({n, hist.HX.size(), hist.HOBS.size(), hist.HCALC.size()});
   if (!hist.CALCOK) return;
-  hist.PLOTX.resize(std::max(hist.PLOTX.size(), n));
-  hist.PLOTY1.resize(std::max(hist.PLOTY1.size(), n));
-  hist.PLOTY2.resize(std::max(hist.PLOTY2.size(), n));
+  hist.grow_work_arrays(n);
   RdfRun run{plot, dialogue, profplot, hist, std::span<float>(hist.PLOTX.data(), n),
              std::span<float>(hist.PLOTY1.data(), n), std::span<float>(hist.PLOTY2.data(), n),
              impl::fixed(hist.subtitle, 40)};

@@ -47,8 +47,8 @@ struct RdfRun {
   std::span<float> plotx, ploty1, ploty2;
   std::string subtitle;  // the histogram's 40 characters that the captions follow
   std::vector<float> grid = std::vector<float>(NQBINS);
-  ProfPlotArgs q;  // modified intensities against Q
-  ProfPlotArgs r;  // D(r) against r
+  ProfPlotArgs q = {};  // modified intensities against Q
+  ProfPlotArgs r = {};  // D(r) against r
 };
 
 // D(r) of the residual observed - calculated, smoothed with the factor of

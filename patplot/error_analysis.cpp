@@ -6,6 +6,7 @@
 #include "base/indexsort.hpp"
 #include "console/layout.hpp"
 #include "patplot/error_analysis_math.hpp"
+#include "base/fixed_text.hpp"
 
 namespace vesk {
 
@@ -21,8 +22,7 @@ void error_analysis_question(Plotter& plot, Dialogue& dialogue, ProfPlot& profpl
 
   std::size_t n = static_cast<std::size_t>(std::max(hist.NPTS, 0));
   n = std::min({n, hist.HOBS.size(), hist.HCALC.size(), hist.HWGT.size(), hist.PLOTX.size()});
-  hist.PLOTY1.resize(std::max(hist.PLOTY1.size(), n));
-  hist.PLOTY2.resize(std::max(hist.PLOTY2.size(), n));
+  hist.grow_work_arrays(n);  // PLOTX holds n already
   const std::span<float> ploty1(hist.PLOTY1.data(), n), ploty2(hist.PLOTY2.data(), n);
   const int count = ERRCALC(std::span<const float>(hist.HOBS.data(), n), std::span<const float>(hist.HCALC.data(), n),
                             std::span<const float>(hist.HWGT.data(), n), ploty1, ploty2);
@@ -31,28 +31,26 @@ void error_analysis_question(Plotter& plot, Dialogue& dialogue, ProfPlot& profpl
     return;
   }
 
-  std::string subtitle = hist.subtitle;
-  subtitle.resize(40, ' ');
   ProfPlotArgs args;
   args.n1 = static_cast<int>(n);
   args.x1 = std::span<const float>(hist.PLOTX.data(), n);
   args.y1 = ploty1;
   args.xmin = profplot.pattern_range.lo;
   args.xmax = profplot.pattern_range.hi;
-  args.options = options.PLOTOPT | 1;
+  args.options = options.PLOTOPT | kJoinedBit;
   args.title = hist.title;
-  args.title2 = subtitle + " Normalized Error Distr.  ";
+  args.title2 = fixed(hist.subtitle, 40) + " Normalized Error Distr.  ";
   args.xlabel = profplot.pattern_xlabel;
   args.ylabel = "Observed Delta/Sigma";
   args.marker_word = hist.ORFLAGS;
   args.flags = std::span<const int>(hist.HFLAG.data(), std::min(n, hist.HFLAG.size()));
   profplot.PROFPLOT(plot, dialogue, args);
 
-  NPPLOT(plot, dialogue, profplot, hist.title, subtitle, count, ploty1, ploty2);
+  NPPLOT(plot, dialogue, profplot, hist, count);
 }
 
-void NPPLOT(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, const std::string& title,
-            const std::string& subtitle, int n, std::span<float> ploty1, std::span<float> ploty2) {
+void NPPLOT(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, CurrentHistogram& hist, int n) {
+  const std::span<float> ploty1 = hist.PLOTY1, ploty2 = hist.PLOTY2;
   n = std::clamp(n, 0, static_cast<int>(std::min(ploty1.size(), ploty2.size())));
   const std::size_t nu = static_cast<std::size_t>(n);
   std::vector<int> index(nu);
@@ -60,17 +58,15 @@ void NPPLOT(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, const std::st
   for (std::size_t i = 0; i < nu; ++i) ploty1[i] = ploty2[static_cast<std::size_t>(index[i] - 1)];
   expected_deltas(n, ploty2.first(nu));
 
-  std::string sub = subtitle;
-  sub.resize(40, ' ');
   ProfPlotArgs args;
   args.n1 = n;
   args.x1 = ploty2.first(nu);
   args.y1 = ploty1.first(nu);
   args.xmin = -5.0f;
   args.xmax = 5.0f;
-  args.options = 4;
-  args.title = title;
-  args.title2 = sub + " Normal Probability Plot  ";
+  args.options = kPlusBit;
+  args.title = hist.title;
+  args.title2 = fixed(hist.subtitle, 40) + " Normal Probability Plot  ";
   args.xlabel = "Expected Delta/Sigma";
   args.ylabel = "Observed Delta/Sigma";
   profplot.PROFPLOT(plot, dialogue, args);

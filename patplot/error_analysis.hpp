@@ -4,6 +4,7 @@
 
 #include "console/dialogue.hpp"
 #include "patplot/histogram.hpp"
+#include "patplot/plot_options.hpp"
 #include "patplot/profplot.hpp"
 #include "plot/plotter.hpp"
 
@@ -17,11 +18,10 @@ void error_analysis_question(Plotter& plot, Dialogue& dialogue, ProfPlot& profpl
                              const PlotOptions& options);
 
 // The normal probability plot of the n weighted delta/sigma values at the
-// front of `ploty2`: sorts them into `ploty1`, puts their expected values into
-// `ploty2`, plots them and prints the slope and intercept of the line fitted
-// over the window the user accepts. `title` is the plot title (66 characters),
-// `subtitle` the 40 characters the caption follows.
-void NPPLOT(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, const std::string& title,
-            const std::string& subtitle, int n, std::span<float> ploty1, std::span<float> ploty2);
+// front of the histogram's PLOTY2: sorts them into PLOTY1, puts their
+// expected values into PLOTY2, plots them under the histogram's title and
+// subtitle and prints the slope and intercept of the line fitted over the
+// window the user accepts.
+void NPPLOT(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, CurrentHistogram& hist, int n);
 
 }  // namespace vesk

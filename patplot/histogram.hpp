@@ -1,5 +1,6 @@
-// The current powder histogram of the pattern plotter and its plot options.
+// The current powder histogram of the pattern plotter: header, points and work arrays of the plots.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,12 @@ struct CurrentHistogram {
   bool CALCOK = false;  // some point has a positive calculated intensity
   std::string title = std::string(66, ' ');
   std::string subtitle = std::string(40, ' ');
-};
 
-// The plot options the command loop toggles, one set for the run.
-struct PlotOptions {
-  bool BKGON = false;
-  bool DIFFON = false;
-  bool NORMON = false;
-  bool MARKON = false;
-  bool DSPACE = true;
-  int PLOTOPT = 4;  // 8 cursor, 4 plus marks, 2 ask ranges first; callers add 1 for a joined line
+  // Grows the work arrays of the plots to hold at least n points.
+  void grow_work_arrays(std::size_t n) {
+    for (auto* v : {&PLOTX, &PLOTY1, &PLOTY2})
+      if (v->size() < n) v->resize(n);
+  }
 };
 
 }  // namespace vesk

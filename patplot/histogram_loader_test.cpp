@@ -11,6 +11,8 @@
 
 #include "base/run_stop.hpp"
 #include "support/test_support.hpp"
+#include "patplot/histogram_choice.hpp"
+#include "patplot/profile_file.hpp"
 
 namespace vesk {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/fixed_text.hpp"
+
 namespace vesk {
 
 void pattern_plot(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, CurrentHistogram& hist,
@@ -10,14 +12,8 @@ void pattern_plot(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, Current
   // The loader sizes every array to NPTS; a shorter one limits the plot.
   std::size_t n = static_cast<std::size_t>(std::max(hist.NPTS, 0));
   n = std::min({n, hist.HX.size(), hist.HOBS.size(), hist.HCALC.size(), hist.HINC.size()});
-  hist.PLOTX.resize(std::max(hist.PLOTX.size(), n));
-  hist.PLOTY1.resize(std::max(hist.PLOTY1.size(), n));
-  hist.PLOTY2.resize(std::max(hist.PLOTY2.size(), n));
-  const std::span<const float> hx(hist.HX.data(), n), hobs(hist.HOBS.data(), n), hcalc(hist.HCALC.data(), n),
-      hinc(hist.HINC.data(), n);
-  const XRange range = PLOTPREP(h, options.DSPACE, options.NORMON, options.BKGON, hx, hobs, hcalc, hinc,
-                                std::span<float>(hist.PLOTX.data(), n), std::span<float>(hist.PLOTY1.data(), n),
-                                std::span<float>(hist.PLOTY2.data(), n));
+  hist.grow_work_arrays(n);
+  const XRange range = PLOTPREP(options, hist);
   profplot.pattern_range = range;
 
   const char kind = h.xkind();
@@ -48,8 +44,6 @@ void pattern_plot(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, Current
     n2 = npts;
   }
 
-  std::string subtitle = hist.subtitle;
-  subtitle.resize(40, ' ');
   ProfPlotArgs args;
   args.n1 = npts;
   args.x1 = std::span<const float>(hist.PLOTX.data(), n);
@@ -61,7 +55,7 @@ void pattern_plot(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, Current
   args.y2 = std::span<const float>(hist.PLOTY2.data(), n);
   args.options = options.PLOTOPT;
   args.title = hist.title;
-  args.title2 = subtitle + caption;
+  args.title2 = fixed(hist.subtitle, 40) + caption;
   args.xlabel = profplot.pattern_xlabel;
   args.ylabel = ylabel;
   args.marker_word = options.MARKON ? hist.ORFLAGS : 0;

@@ -11,8 +11,12 @@
 #include "experiment/summary.hpp"
 #include "patplot/error_analysis.hpp"
 #include "patplot/histogram.hpp"
+#include "patplot/histogram_choice.hpp"
 #include "patplot/histogram_loader.hpp"
+#include "patplot/histogram_records.hpp"
 #include "patplot/pattern_plot.hpp"
+#include "patplot/plot_options.hpp"
+#include "patplot/profile_file.hpp"
 #include "patplot/profplot.hpp"
 #include "patplot/rdf_plot.hpp"
 
@@ -60,30 +64,43 @@ void help(std::ostream& out) {
              "'  X   - Exit from PATVIEW')");
 }
 
-// One line that says which way an option is set.
-void say(std::ostream& out, bool on, std::string_view on_layout, std::string_view off_layout) {
-  write_line(out, on ? on_layout : off_layout);
+// The two lines that say which way an option is set.
+struct Toggle {
+  std::string_view on, off;
+};
+
+constexpr Toggle kBackground{"(' Background will be subtracted')", "(' Background will not be subtracted')"};
+constexpr Toggle kCursor{"(' Cursor will be active')", "(' Cursor will not be active')"};
+constexpr Toggle kDifference{"(' Difference curves will be plotted')", "(' Difference curves will not be plotted')"};
+constexpr Toggle kNormalise{"(' Intensities will be divided by incident spectrum')",
+                            "(' Intensities will not be divided by incident spectrum')"};
+constexpr Toggle kMarkers{"(' Reflection positions will be marked')", "(' Reflection positions will not be marked')"};
+constexpr Toggle kAskScale{"(' Plot scale will be requested before plot')", "(' Full scale plot will be displayed')"};
+// The O command and the L listing word the point marks differently.
+constexpr Toggle kPoints{"(' Points will be plotted as \"+\"')", "(' Points will be plotted as \".\"')"};
+constexpr Toggle kPointsListed{"(' Observed points will be plotted as\"+\"')",
+                               "(' Observed points will be plotted as \".\"')"};
+
+void say(std::ostream& out, bool on, const Toggle& t) { write_line(out, on ? t.on : t.off); }
+
+// Flips an option and says how it is now set.
+void toggle(std::ostream& out, bool& option, const Toggle& t) {
+  option = !option;
+  say(out, option, t);
+}
+void toggle(std::ostream& out, int& option_word, int bit, const Toggle& t) {
+  option_word ^= bit;
+  say(out, (option_word & bit) != 0, t);
 }
 
-constexpr std::string_view kBackgroundOn = "(' Background will be subtracted')";
-constexpr std::string_view kBackgroundOff = "(' Background will not be subtracted')";
-constexpr std::string_view kCursorOn = "(' Cursor will be active')";
-constexpr std::string_view kCursorOff = "(' Cursor will not be active')";
-constexpr std::string_view kDiffOn = "(' Difference curves will be plotted')";
-constexpr std::string_view kDiffOff = "(' Difference curves will not be plotted')";
-constexpr std::string_view kNormOn = "(' Intensities will be divided by incident spectrum')";
-constexpr std::string_view kNormOff = "(' Intensities will not be divided by incident spectrum')";
-constexpr std::string_view kMarkOn = "(' Reflection positions will be marked')";
-constexpr std::string_view kMarkOff = "(' Reflection positions will not be marked')";
-constexpr std::string_view kScaleOn = "(' Plot scale will be requested before plot')";
-constexpr std::string_view kScaleOff = "(' Full scale plot will be displayed')";
-constexpr std::string_view kDspacing = "(' Plot will use D-spacing in angstroms ')";
-
-constexpr int kCursorBit = 8, kPlusBit = 4, kAskScaleBit = 2;
-
-// The histogram's own x quantity, by character 3 of its type code; nothing
-// when no histogram has been chosen or the code names no known quantity.
-void x_unit_line(std::ostream& out, const std::string& code) {
+// The quantity on the x axis: d-spacing, or the histogram's own x quantity
+// by character 3 of its type code (nothing when no histogram has been chosen
+// or the code names no known quantity).
+void x_axis_line(std::ostream& out, bool dspace, const std::string& code) {
+  if (dspace) {
+    write_line(out, "(' Plot will use D-spacing in angstroms ')");
+    return;
+  }
   switch (code.size() > 2 ? code[2] : ' ') {
     case 'T': write_line(out, "(' Plot will use TOF in msec')"); break;
     case 'C': write_line(out, "(' Plot will use 2-theta in deg')"); break;
@@ -117,18 +134,14 @@ void list_all(Session& s) {
   for (int n = 1; n <= s.nhst; ++n) HISTINFO(s.store, s.exp_unit, n, s.codes[n - 1], out);
   write_line(out, "(1X)");
   const PlotOptions& o = s.options;
-  say(out, o.BKGON, kBackgroundOn, kBackgroundOff);
-  say(out, o.DIFFON, kDiffOn, kDiffOff);
-  say(out, o.MARKON, kMarkOn, kMarkOff);
-  say(out, o.NORMON, kNormOn, kNormOff);
-  if (o.DSPACE)
-    write_line(out, kDspacing);
-  else
-    x_unit_line(out, s.hist.code);
-  say(out, (o.PLOTOPT & kAskScaleBit) != 0, kScaleOn, kScaleOff);
-  say(out, (o.PLOTOPT & kPlusBit) != 0, "(' Observed points will be plotted as\"+\"')",
-      "(' Observed points will be plotted as \".\"')");
-  say(out, (o.PLOTOPT & kCursorBit) != 0, kCursorOn, kCursorOff);
+  say(out, o.BKGON, kBackground);
+  say(out, o.DIFFON, kDifference);
+  say(out, o.MARKON, kMarkers);
+  say(out, o.NORMON, kNormalise);
+  x_axis_line(out, o.DSPACE, s.hist.code);
+  say(out, (o.PLOTOPT & kAskScaleBit) != 0, kAskScale);
+  say(out, (o.PLOTOPT & kPlusBit) != 0, kPointsListed);
+  say(out, (o.PLOTOPT & kCursorBit) != 0, kCursor);
 }
 
 // H and N: choose a histogram and load it when its status allows plotting.
@@ -152,6 +165,80 @@ void select_histogram(Session& s, char letter) {
   }
 }
 
+// P: the pattern plot and its error analysis.
+void plot_pattern(Session& s) {
+  if (s.hist.number == 0) {
+    write_line(s.dialogue.console(), "(' No histogram selected for plotting - ERROR')");
+    return;
+  }
+  pattern_plot(s.plot, s.dialogue, s.profplot, s.hist, s.options);
+  error_analysis_question(s.plot, s.dialogue, s.profplot, s.hist, s.options);
+}
+
+// R: the radial distribution functions, which need calculated intensities.
+void plot_radial(Session& s) {
+  if (!s.hist.CALCOK) {
+    write_line(s.dialogue.console(),
+               "(' Radial distributions will not be plotted',/,' No calculated intensities available')");
+    return;
+  }
+  radial_distributions(s.plot, s.dialogue, s.profplot, s.hist, s.options, s.rdf);
+}
+
+// Carries out one command letter. `command` is the answer as typed (H and N
+// blank it, so that the loop goes on); `mode` 0 keeps the rest of the typed
+// line from being taken as commands after an illegal one.
+void run_command(Session& s, std::string& command, int& mode) {
+  std::ostream& out = s.dialogue.console();
+  PlotOptions& o = s.options;
+  switch (command[0]) {
+    case 'B': toggle(out, o.BKGON, kBackground); break;
+    case 'C': toggle(out, o.PLOTOPT, kCursorBit, kCursor); break;
+    case 'D': toggle(out, o.DIFFON, kDifference); break;
+    case 'I': toggle(out, o.NORMON, kNormalise); break;
+    case 'M': toggle(out, o.MARKON, kMarkers); break;
+    case 'O': toggle(out, o.PLOTOPT, kPlusBit, kPoints); break;
+    case 'S': toggle(out, o.PLOTOPT, kAskScaleBit, kAskScale); break;
+    case 'T':
+      o.DSPACE = !o.DSPACE;
+      x_axis_line(out, o.DSPACE, s.hist.code);
+      break;
+    case 'H':
+    case 'N':
+      select_histogram(s, command[0]);
+      command = " ";
+      break;
+    case 'L': list_all(s); break;
+    case 'P': plot_pattern(s); break;
+    case 'R': plot_radial(s); break;
+    case 'X': break;
+    case '?':
+    case ' ': help(out); break;
+    default:
+      write_line(out, "(' *** Illegal option - ',A,' - try again ***')", command);
+      mode = 0;
+      help(out);
+      break;
+  }
+}
+
+// The experiment's title and its histograms' type codes, as far as the
+// plotter can reach them.
+void read_histogram_list(Session& s) {
+  std::ostream& out = s.dialogue.console();
+  std::string descr(68, ' ');
+  s.store.READEXP(s.exp_unit, std::string_view("      DESCR "), descr);
+  s.title = descr.substr(2, 66);
+  HISTSUM(s.store, s.exp_unit, s.nhst, s.codes);
+  if (s.nhst > kMaxHistograms) {
+    write_line(out, "(' **** The experiment lists',I6,' histograms; only the first',I3,' can be used ****')",
+               s.nhst, kMaxHistograms);
+    s.nhst = kMaxHistograms;
+  }
+  if (s.codes.size() < static_cast<std::size_t>(s.nhst)) s.codes.resize(s.nhst, std::string(4, ' '));
+  for (std::string& code : s.codes) code.resize(4, ' ');
+}
+
 }  // namespace
 
 void patview_main(const std::vector<std::string>& args, std::istream& keyboard, std::ostream& out,
@@ -165,101 +252,17 @@ void patview_main(const std::vector<std::string>& args, std::istream& keyboard, 
   history_line(store, st.exp_unit, listing, out);
   Plotter plot(dialogue, units, devices);
   Session s(store, units, dialogue, listing, plot, st.exp_unit);
-  std::string descr(68, ' ');
-  store.READEXP(st.exp_unit, std::string_view("      DESCR "), descr);
-  s.title = descr.substr(2, 66);
-  HISTSUM(store, st.exp_unit, s.nhst, s.codes);
-  if (s.nhst > kMaxHistograms) {
-    write_line(out, "(' **** The experiment lists',I6,' histograms; only the first',I3,' can be used ****')",
-               s.nhst, kMaxHistograms);
-    s.nhst = kMaxHistograms;
-  }
-  if (s.codes.size() < static_cast<std::size_t>(s.nhst)) s.codes.resize(s.nhst, std::string(4, ' '));
-  for (std::string& code : s.codes) code.resize(4, ' ');
+  read_histogram_list(s);
   plot.SCREENOPT(experiment_base_name(units, st.exp_unit));
   write_line(out, "(' Experiment title:',/,10X,A)", s.title);
 
-  PlotOptions& o = s.options;
-  CurrentHistogram& hist = s.hist;
   std::string command(1, ' ');
   int mode = 1;
   while (command != "X") {
     dialogue.ASKTEXT("Enter command (<?>,B,C,D,H,I,L,M,N,O,P,R,S,T,X)", mode, command);
     mode = 1;
     UPCASE(command);
-    const char c = command[0];
-    switch (c) {
-      case 'B':
-        o.BKGON = !o.BKGON;
-        say(out, o.BKGON, kBackgroundOn, kBackgroundOff);
-        break;
-      case 'C':
-        o.PLOTOPT ^= kCursorBit;
-        say(out, (o.PLOTOPT & kCursorBit) != 0, kCursorOn, kCursorOff);
-        break;
-      case 'D':
-        o.DIFFON = !o.DIFFON;
-        say(out, o.DIFFON, kDiffOn, kDiffOff);
-        break;
-      case 'I':
-        o.NORMON = !o.NORMON;
-        say(out, o.NORMON, kNormOn, kNormOff);
-        break;
-      case 'M':
-        o.MARKON = !o.MARKON;
-        say(out, o.MARKON, kMarkOn, kMarkOff);
-        break;
-      case 'O':
-        o.PLOTOPT ^= kPlusBit;
-        say(out, (o.PLOTOPT & kPlusBit) != 0, "(' Points will be plotted as \"+\"')",
-            "(' Points will be plotted as \".\"')");
-        break;
-      case 'S':
-        o.PLOTOPT ^= kAskScaleBit;
-        say(out, (o.PLOTOPT & kAskScaleBit) != 0, kScaleOn, kScaleOff);
-        break;
-      case 'T':
-        o.DSPACE = !o.DSPACE;
-        if (o.DSPACE)
-          write_line(out, kDspacing);
-        else
-          x_unit_line(out, hist.code);
-        break;
-      case 'H':
-      case 'N':
-        select_histogram(s, c);
-        command = " ";
-        break;
-      case 'L':
-        list_all(s);
-        break;
-      case 'P':
-        if (hist.number != 0) {
-          pattern_plot(plot, dialogue, s.profplot, hist, o);
-          error_analysis_question(plot, dialogue, s.profplot, hist, o);
-        } else {
-          write_line(out, "(' No histogram selected for plotting - ERROR')");
-        }
-        break;
-      case 'R':
-        if (hist.CALCOK) {
-          radial_distributions(plot, dialogue, s.profplot, hist, o, s.rdf);
-        } else {
-          write_line(out, "(' Radial distributions will not be plotted',/,' No calculated intensities available')");
-        }
-        break;
-      case 'X':
-        break;
-      case '?':
-      case ' ':
-        help(out);
-        break;
-      default:
-        write_line(out, "(' *** Illegal option - ',A,' - try again ***')", command);
-        mode = 0;  // the rest of the typed line is not taken as commands
-        help(out);
-        break;
-    }
+    run_command(s, command, mode);
   }
   plot.PLOTEND();
 }

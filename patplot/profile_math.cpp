@@ -6,6 +6,7 @@
 
 #include "console/layout.hpp"
 #include "patplot/background.hpp"
+#include "patplot/profile_flags.hpp"
 #include "patplot/single_math.hpp"
 
 namespace vesk {
@@ -31,12 +32,13 @@ float dspacing(const HistogramHeader& h, float x) {
   }
 }
 
-XRange PLOTPREP(const HistogramHeader& h, bool dspace, bool normon, bool bkgon,
-                std::span<const float> hx, std::span<const float> hobs, std::span<const float> hcalc,
-                std::span<const float> hinc, std::span<float> plotx, std::span<float> ploty1,
-                std::span<float> ploty2) {
-  const std::size_t n = std::min({hx.size(), hobs.size(), hcalc.size(), hinc.size(), plotx.size(),
-                                  ploty1.size(), ploty2.size()});
+XRange PLOTPREP(const PlotOptions& options, CurrentHistogram& hist) {
+  const HistogramHeader& h = hist.header;
+  const bool dspace = options.DSPACE, normon = options.NORMON, bkgon = options.BKGON;
+  const std::vector<float>&hx = hist.HX, &hobs = hist.HOBS, &hcalc = hist.HCALC, &hinc = hist.HINC;
+  std::vector<float>&plotx = hist.PLOTX, &ploty1 = hist.PLOTY1, &ploty2 = hist.PLOTY2;
+  const std::size_t n = std::min({static_cast<std::size_t>(std::max(hist.NPTS, 0)), hx.size(), hobs.size(),
+                                  hcalc.size(), hinc.size(), plotx.size(), ploty1.size(), ploty2.size()});
   for (std::size_t i = 0; i < n; ++i) {
     plotx[i] = dspace ? dspacing(h, hx[i]) : hx[i];
     const float b = bkgon ? BKGFUN(h, h.BGNCOEF, hx[i]) : 0.0f;
@@ -67,11 +69,11 @@ Thinning thin_curve(std::span<const float> x, int first, int last, bool descendi
   if (first > last || room <= 0) return t;
   const float x0 = x[static_cast<std::size_t>(first)];
   t.step = (x[static_cast<std::size_t>(last)] - x0) / static_cast<float>(MAXTHIN - 1);
-  const bool skip_flagged = (marker_word & 0x8000) != 0;
+  const bool skip_flagged = (marker_word & kLeaveOutBit) != 0;
   float next = x0;
   for (int i = first; i <= last; ++i) {
     const std::size_t iu = static_cast<std::size_t>(i);
-    if (skip_flagged && iu < flags.size() && (flags[iu] & 0x8000) != 0) continue;
+    if (skip_flagged && iu < flags.size() && (flags[iu] & kLeaveOutBit) != 0) continue;
     const float xi = x[iu];
     if (descending ? !(xi <= next) : !(xi >= next)) continue;
     // Past the limit the newest point takes the last place.
@@ -84,8 +86,8 @@ Thinning thin_curve(std::span<const float> x, int first, int last, bool descendi
 }
 
 int highest_phase(int marker_word) {
-  for (int k = 9; k >= 1; --k)
-    if ((marker_word >> (k + 1)) & 1) return k;
+  for (int k = kMaxPhases; k >= 1; --k)
+    if ((marker_word & phase_bit(k)) != 0) return k;
   return 0;
 }
 

@@ -3,7 +3,9 @@
 #include <span>
 #include <string>
 
+#include "patplot/histogram.hpp"
 #include "patplot/histogram_header.hpp"
+#include "patplot/plot_options.hpp"
 
 namespace vesk {
 
@@ -18,16 +20,13 @@ struct XRange {
   float hi = 0.0f;
 };
 
-// P command values: PLOTX is x (or d with `dspace`), PLOTY1 and PLOTY2 the
-// observed and calculated profiles as counts (or per incident spectrum with
-// `normon`), less the refined background with `bkgon`. Points with no
-// positive incident factor plot at 0. Works over the shortest of the spans;
-// returns the default X range, smallest d first for d-spacing of
-// constant-wavelength and energy data.
-XRange PLOTPREP(const HistogramHeader& h, bool dspace, bool normon, bool bkgon,
-                std::span<const float> hx, std::span<const float> hobs, std::span<const float> hcalc,
-                std::span<const float> hinc, std::span<float> plotx, std::span<float> ploty1,
-                std::span<float> ploty2);
+// P command values into the histogram's work arrays: PLOTX is x (or d with
+// DSPACE), PLOTY1 and PLOTY2 the observed and calculated profiles as counts
+// (or per incident spectrum with NORMON), less the refined background with
+// BKGON. Points with no positive incident factor plot at 0. Works over the
+// first NPTS points, or the shortest of the arrays; returns the default X
+// range, smallest d first for d-spacing of constant-wavelength and energy data.
+XRange PLOTPREP(const PlotOptions& options, CurrentHistogram& hist);
 
 // Most points a curve is drawn with: plots of tens of thousands of profile
 // points cost the same on the screen and in the hardcopy.
@@ -44,7 +43,9 @@ struct Thinning {
 // their indices into `kept` (room for MAXTHIN needed). With bit 15 of the
 // marker word, points whose flag word has bit 15 are left out (`flags` may be
 // empty when the marker word is 0). The difference curve (`difference`) steps
-// on from its previous position instead of from the first point.
+// on from its previous position instead of from the first point. The rule
+// is kept apart from the plot that owns the curves, so that it is tried on
+// its own: hence the curve's properties one by one.
 Thinning thin_curve(std::span<const float> x, int first, int last, bool descending, int marker_word,
                      std::span<const int> flags, bool difference, std::span<int> kept);
 

@@ -52,11 +52,25 @@ struct PrepCase {
 
 class PlotPrep : public ::testing::TestWithParam<PrepCase> {};
 
+// A histogram of these points with work arrays of their size.
+CurrentHistogram points(std::vector<float> hx, std::vector<float> hobs, std::vector<float> hcalc,
+                        std::vector<float> hinc) {
+  CurrentHistogram hist;
+  hist.NPTS = static_cast<int>(hx.size());
+  hist.PLOTX = hist.PLOTY1 = hist.PLOTY2 = std::vector<float>(hx.size());
+  hist.HX = std::move(hx);
+  hist.HOBS = std::move(hobs);
+  hist.HCALC = std::move(hcalc);
+  hist.HINC = std::move(hinc);
+  return hist;
+}
+
 // Three points; the middle one has no incident spectrum. The background is a
 // one-term Chebyshev series, 1 everywhere.
 TEST_P(PlotPrep, CountsOrNormalisedLessBackground) {
   const PrepCase& tc = GetParam();
-  HistogramHeader h;
+  CurrentHistogram hist = points({10, 20, 30}, {5, 6, 7}, {4, 5, 6}, {2, 0, 3});
+  HistogramHeader& h = hist.header;
   h.type_code = "PXC ";
   h.LAMBDA = 1.5f;
   h.BGTYPE = 1;
@@ -64,10 +78,13 @@ TEST_P(PlotPrep, CountsOrNormalisedLessBackground) {
   h.BGCOEF[0] = 1.0f;
   h.BGLIM1 = 5.0f;
   h.BGLIM2 = 100.0f;
-  const std::vector<float> hx = {10, 20, 30}, hobs = {5, 6, 7}, hcalc = {4, 5, 6}, hinc = {2, 0, 3};
-  std::vector<float> px(3), y1(3), y2(3);
-  const XRange r = PLOTPREP(h, false, tc.normon, tc.bkgon, hx, hobs, hcalc, hinc, px, y1, y2);
-  EXPECT_EQ(px, hx);
+  PlotOptions o;
+  o.DSPACE = false;
+  o.NORMON = tc.normon;
+  o.BKGON = tc.bkgon;
+  const XRange r = PLOTPREP(o, hist);
+  const std::vector<float>&px = hist.PLOTX, &y1 = hist.PLOTY1, &y2 = hist.PLOTY2;
+  EXPECT_EQ(px, hist.HX);
   EXPECT_EQ(r.lo, 10.0f);
   EXPECT_EQ(r.hi, 30.0f);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -84,19 +101,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, PlotPrep,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlotPrep, DSpacingRangeRunsFromSmallestD) {
-  const std::vector<float> hx = {10, 20, 30}, ones = {1, 1, 1};
-  std::vector<float> px(3), y1(3), y2(3);
-  HistogramHeader c;
-  c.type_code = "PXC ";
-  c.LAMBDA = 1.5f;
-  XRange r = PLOTPREP(c, true, true, false, hx, ones, ones, ones, px, y1, y2);
+  CurrentHistogram hist = points({10, 20, 30}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1});
+  const std::vector<float>& px = hist.PLOTX;
+  PlotOptions o;
+  o.DSPACE = true;
+  o.NORMON = true;
+  hist.header.type_code = "PXC ";
+  hist.header.LAMBDA = 1.5f;
+  XRange r = PLOTPREP(o, hist);
   EXPECT_GT(px[0], px[2]);  // stored in rising 2-theta, so d falls
   EXPECT_EQ(r.lo, px[2]);
   EXPECT_EQ(r.hi, px[0]);
-  HistogramHeader t;
-  t.type_code = "PNT ";
-  t.TOFLIN = 5.0f;
-  r = PLOTPREP(t, true, true, false, hx, ones, ones, ones, px, y1, y2);
+  hist.header = HistogramHeader{};
+  hist.header.type_code = "PNT ";
+  hist.header.TOFLIN = 5.0f;
+  r = PLOTPREP(o, hist);
   EXPECT_FLOAT_EQ(px[0], 2.0f);  // zero quadratic constant: d = t/TOFLIN
   EXPECT_EQ(r.lo, px[0]);
   EXPECT_EQ(r.hi, px[2]);

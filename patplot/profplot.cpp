@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/fixed_text.hpp"
 #include "console/layout.hpp"
+#include "base/fixed_text.hpp"
+#include "patplot/profile_flags.hpp"
 
 namespace vesk {
 
 namespace {
+
 
 // The page: the frame from (0, 0) to (12.5, 7.5) with room for titles and labels.
 constexpr float kFrameWidth = 12.5f;
@@ -18,58 +20,6 @@ constexpr float kFrameHeight = 7.5f;
 constexpr float kTextHeight = 0.203f;
 constexpr float kCursorTextHeight = 0.15f;
 constexpr float kMarkSize = 0.1f;
-
-// Flag word bits: an excluded point, and the point left out of the curves when
-// reflections are marked.
-constexpr int kExcludedBit = 0x2;
-constexpr int kLeaveOutBit = 0x8000;
-
-// Points first..last (0-based, inclusive; empty when first > last) of a curve
-// that fall in the X range, with one point more below X-min on rising data
-// so that the curve reaches the frame's left edge.
-struct IndexRange {
-  int first = 0;
-  int last = -1;
-};
-
-IndexRange index_range(std::span<const float> x, float xmin, float xmax, bool descending) {
-  const int n = static_cast<int>(x.size());
-  int below = 0, inside = 0;  // 1-based, 0 when none
-  for (int i = 1; i <= n; ++i) {
-    const float v = x[static_cast<std::size_t>(i - 1)];
-    if (descending) {
-      if (v > xmax) below = i;
-      if (v >= xmin) inside = i;
-    } else {
-      if (v < xmin) below = i;
-      if (v <= xmax) inside = i;
-    }
-  }
-  const int first = descending ? std::min(below + 1, std::max(n, 1)) : std::max(below - 1, 1);
-  return {first - 1, inside - 1};
-}
-
-// The x and y of the kept points of a curve, ready for CURVEDRAW.
-struct CurveBuffer {
-  std::vector<float> x, y;
-  void clear() {
-    x.clear();
-    y.clear();
-  }
-  void add(float xv, float yv) {
-    x.push_back(xv);
-    y.push_back(yv);
-  }
-  // Past the limit the newest point takes the last place, as in the thinning.
-  void add_limited(float xv, float yv) {
-    if (static_cast<int>(x.size()) < MAXTHIN) {
-      add(xv, yv);
-    } else {
-      x.back() = xv;
-      y.back() = yv;
-    }
-  }
-};
 
 // The label of a cursor readout: 11 characters, exponent form for values too
 // large or small for four decimals.
@@ -151,168 +101,240 @@ RangeAnswer RANGEASK(Dialogue& dialogue, XRange deflt, XRange current, float ylo
   return r;
 }
 
+// Points first..last of a curve (0-based, inclusive; empty when first > last).
+struct ProfPlot::IndexRange {
+  int first = 0;
+  int last = -1;
+};
+
+// The x and y of the kept points of a curve, ready for CURVEDRAW.
+struct ProfPlot::CurveBuffer {
+  std::vector<float> x, y;
+  void clear() {
+    x.clear();
+    y.clear();
+  }
+  void add(float xv, float yv) {
+    x.push_back(xv);
+    y.push_back(yv);
+  }
+  // Past the limit the newest point takes the last place, as in the thinning.
+  void add_limited(float xv, float yv) {
+    if (static_cast<int>(x.size()) < MAXTHIN) {
+      add(xv, yv);
+    } else {
+      x.back() = xv;
+      y.back() = yv;
+    }
+  }
+};
+
+// The curves of one PROFPLOT call cut to their counts, and what the plot
+// series reads of them.
+struct ProfPlot::Curves {
+  std::span<const float> x1, y1, x2, y2;
+  int n1 = 0, n2 = 0;
+  bool second = false;      // a second curve is drawn
+  bool difference = false;  // and the difference curve below
+  bool descending = false;  // x falls along the points
+  int marker_word = 0;
+  std::span<const int> flags;
+
+  explicit Curves(const ProfPlotArgs& args) {
+    // The spans may be longer than the counts; never read past either.
+    n1 = std::clamp(args.n1, 0, static_cast<int>(std::min(args.x1.size(), args.y1.size())));
+    n2 = std::clamp(std::abs(args.n2), 0, static_cast<int>(std::min(args.x2.size(), args.y2.size())));
+    second = args.n2 != 0 && n2 > 0;
+    difference = args.n2 < 0 && n2 > 0;
+    x1 = args.x1.first(static_cast<std::size_t>(n1));
+    y1 = args.y1.first(static_cast<std::size_t>(n1));
+    x2 = args.x2.first(static_cast<std::size_t>(n2));
+    y2 = args.y2.first(static_cast<std::size_t>(n2));
+    marker_word = args.marker_word;
+    flags = args.flags;
+    // d-spacing of constant-wavelength and energy data falls along the points.
+    descending = n1 > 1 && x1[static_cast<std::size_t>(n1 - 1)] < x1[0];
+  }
+  // The points of the curve at x (first or second) that fall in the X range,
+  // with one point more below X-min on rising data so that the curve reaches
+  // the frame's left edge.
+  IndexRange inside(std::span<const float> x, XRange xr) const {
+    const float xmin = xr.lo, xmax = xr.hi;
+    const int n = static_cast<int>(x.size());
+    int below = 0, last_in = 0;  // 1-based, 0 when none
+    for (int i = 1; i <= n; ++i) {
+      const float v = x[static_cast<std::size_t>(i - 1)];
+      if (descending) {
+        if (v > xmax) below = i;
+        if (v >= xmin) last_in = i;
+      } else {
+        if (v < xmin) below = i;
+        if (v <= xmax) last_in = i;
+      }
+    }
+    const int first = descending ? std::min(below + 1, std::max(n, 1)) : std::max(below - 1, 1);
+    return {first - 1, last_in - 1};
+  }
+  int flag(int i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < flags.size() ? flags[static_cast<std::size_t>(i)] : 0;
+  }
+  // Thins points r of the curve at x and buffers their x and the y that
+  // y_of(i) gives; the difference curve steps on from its previous position.
+  template <class YOf>
+  Thinning thin_into(CurveBuffer& buf, std::span<int> kept, std::span<const float> x, IndexRange r,
+                     bool stepping, YOf y_of) const {
+    const Thinning t = thin_curve(x, r.first, r.last, descending, marker_word, flags, stepping, kept);
+    buf.clear();
+    for (int c = 0; c < t.count; ++c) {
+      const int i = kept[static_cast<std::size_t>(c)];
+      buf.add(x[static_cast<std::size_t>(i)], y_of(i));
+    }
+    return t;
+  }
+};
+
+namespace {
+
+// The X range of a plot: as asked, or the whole first curve; the axes always
+// run up, whichever way the points do.
+XRange plot_x_range(XRange request, std::span<const float> x1) {
+  XRange xr = request;
+  if (!(xr.lo < xr.hi) && !x1.empty()) {
+    const float a = x1.front(), b = x1.back();
+    xr = {std::min(a, b), std::max(a, b)};
+  }
+  if (xr.lo > xr.hi) std::swap(xr.lo, xr.hi);
+  return xr;
+}
+
+}  // namespace
+
 void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& args) {
-  // The spans may be longer than the counts; never read past either.
-  const int n1 = std::clamp(args.n1, 0, static_cast<int>(std::min(args.x1.size(), args.y1.size())));
-  const int n2 = std::clamp(std::abs(args.n2), 0, static_cast<int>(std::min(args.x2.size(), args.y2.size())));
-  const bool second = args.n2 != 0 && n2 > 0;
-  const bool difference = args.n2 < 0 && n2 > 0;
-  const std::span<const float> x1 = args.x1.first(static_cast<std::size_t>(n1));
-  const std::span<const float> y1 = args.y1.first(static_cast<std::size_t>(n1));
-  const std::span<const float> x2 = args.x2.first(static_cast<std::size_t>(n2));
-  const std::span<const float> y2 = args.y2.first(static_cast<std::size_t>(n2));
-  const int marker_word = args.marker_word;
-  auto flag = [&](int i) {
-    return i >= 0 && static_cast<std::size_t>(i) < args.flags.size() ? args.flags[static_cast<std::size_t>(i)] : 0;
-  };
-  // d-spacing of constant-wavelength and energy data falls along the points.
-  const bool descending = n1 > 1 && x1[static_cast<std::size_t>(n1 - 1)] < x1[0];
+  const Curves c(args);
   const XRange deflt{args.xmin, args.xmax};
 
-  XRange request = deflt;
-  char kind = 'A';
-  float revised_lo = ylo_, revised_hi = yhi_;
-  if (args.options & 2) {
-    const RangeAnswer a = RANGEASK(dialogue, deflt, deflt, ylo_, yhi_);
-    if (a.kind == ' ') return;
-    request = {a.xmin, a.xmax};
-    kind = a.kind == 'S' ? 'A' : a.kind;
-    revised_lo = a.ymin, revised_hi = a.ymax;
+  RangeAnswer asked{deflt.lo, deflt.hi, 'A', ylo_, yhi_};
+  if (args.options & kAskScaleBit) {
+    asked = RANGEASK(dialogue, deflt, deflt, ylo_, yhi_);
+    if (asked.kind == ' ') return;
+    if (asked.kind == 'S') asked.kind = 'A';
   }
 
   std::vector<int> kept(MAXTHIN);
   CurveBuffer buf;
+  auto y1 = [&](int i) { return c.y1[static_cast<std::size_t>(i)]; };
+  auto y2 = [&](int i) { return c.y2[static_cast<std::size_t>(i)]; };
   while (true) {
-    // 1. The X range: as asked, or the whole first curve.
-    XRange xr = request;
-    if (!(xr.lo < xr.hi) && n1 > 0) {
-      const float a = x1[0], b = x1[static_cast<std::size_t>(n1 - 1)];
-      xr = {std::min(a, b), std::max(a, b)};
-    }
-    // The axes always run up, whichever way the points do.
-    if (xr.lo > xr.hi) std::swap(xr.lo, xr.hi);
-
-    // 2. The points of each curve inside it.
-    const IndexRange r1 = index_range(x1, xr.lo, xr.hi, descending);
-    const IndexRange r2 = index_range(x2, xr.lo, xr.hi, descending);
-
+    // 1. The X range. 2. The points of each curve inside it.
+    const XRange xr = plot_x_range({asked.xmin, asked.xmax}, c.x1);
+    const IndexRange r1 = c.inside(c.x1, xr);
+    const IndexRange r2 = c.inside(c.x2, xr);
     // 3. The Y range.
-    const int phases = highest_phase(marker_word);
-    if (kind == 'A') {
-      float lo = HUGE_VALF, hi = -HUGE_VALF, dlo = HUGE_VALF, dhi = -HUGE_VALF;
-      for (int i = r1.first; i <= r1.last; ++i) {
-        const float v = y1[static_cast<std::size_t>(i)];
-        if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
-        if (!second || i >= n2) continue;
-        const float w = y2[static_cast<std::size_t>(i)];
-        if (!(w > 0.0f) || !std::isfinite(w)) continue;
-        lo = std::min(lo, w), hi = std::max(hi, w);
-        if (difference && std::isfinite(v)) dlo = std::min(dlo, v - w), dhi = std::max(dhi, v - w);
-      }
-      if (lo > hi) lo = hi = 0.0f;    // no point in range: an empty frame
-      if (dlo > dhi) dlo = dhi = 0.0f;
-      float m = (hi - lo) / 40.0f;
-      if (marker_word != 0) {
-        marker_base_ = lo - static_cast<float>(phases) * m;
-        lo = marker_base_ - m;
-      }
-      if (difference) {
-        diff_base_ = lo - dhi;
-        lo = diff_base_ + dlo - 2.0f * m;
-      }
-      if (hi <= lo) hi = lo + 1.0f;
-      ylo_ = lo, yhi_ = hi, marker_step_ = m;
-    } else if (kind == 'R') {
-      ylo_ = revised_lo;
-      yhi_ = revised_hi > revised_lo ? revised_hi : revised_lo + 1.0f;
-      if (marker_word != 0) {
-        dialogue.ASKREAL("Enter location and spacing for reflection markers", 0, marker_base_);
-        dialogue.ASKREAL("Enter spacing for reflection markers", 1, marker_step_);
-      }
-      if (difference) dialogue.ASKREAL("Enter location for difference curve", 0, diff_base_);
-    }
-
+    scale_y(dialogue, c, r1, asked);
     // 4. The frame and axes.
     plot.PLOTOPEN();
     FRAMETEXT(plot, args);
     AXISDRAW(plot, xr.lo, xr.hi, ylo_, yhi_);
 
     // 5. The first curve.
-    const Thinning t1 = thin_curve(x1, r1.first, r1.last, descending, marker_word, args.flags, false, kept);
-    buf.clear();
-    for (int c = 0; c < t1.count; ++c) {
-      const std::size_t i = static_cast<std::size_t>(kept[static_cast<std::size_t>(c)]);
-      buf.add(x1[i], y1[i]);
-    }
+    const Thinning t1 = c.thin_into(buf, kept, c.x1, r1, false, y1);
     plot.PLOTPEN(1, 0, 2);
-    plot.SETMARK((args.options & 4) ? 2 : 0, kMarkSize);
-    const bool joined = (args.options & 1) != 0;
+    plot.SETMARK((args.options & kPlusBit) ? 2 : 0, kMarkSize);
+    const bool joined = (args.options & kJoinedBit) != 0;
     CURVEDRAW(plot, buf.x, buf.y, joined ? 0 : -1);
-
     // 6. The second curve.
-    if (second) {
-      const Thinning t2 = thin_curve(x2, r2.first, r2.last, descending, marker_word, args.flags, false, kept);
-      buf.clear();
-      for (int c = 0; c < t2.count; ++c) {
-        const std::size_t i = static_cast<std::size_t>(kept[static_cast<std::size_t>(c)]);
-        buf.add(x2[i], y2[i]);
-      }
+    if (c.second) {
+      c.thin_into(buf, kept, c.x2, r2, false, y2);
       plot.PLOTPEN(1, 0, 4);
       CURVEDRAW(plot, buf.x, buf.y, joined ? -1 : 0);
     }
-
-    // 7. The difference curve and its zero line; excluded points sit on the line.
-    if (difference) {
-      const IndexRange rd{r2.first, std::min(r2.last, n1 - 1)};
-      const Thinning td = thin_curve(x2, rd.first, rd.last, descending, marker_word, args.flags, true, kept);
-      buf.clear();
-      for (int c = 0; c < td.count; ++c) {
-        const int i = kept[static_cast<std::size_t>(c)];
-        const std::size_t iu = static_cast<std::size_t>(i);
-        float y = y1[iu] - y2[iu] + diff_base_;
-        if (marker_word != 0 && (flag(i) & kExcludedBit) != 0) y = diff_base_;
-        buf.add(x2[iu], y);
-      }
-      plot.PLOTPEN(1, 0, 6);
-      CURVEDRAW(plot, buf.x, buf.y, 0);
-      if (!buf.x.empty()) {
-        const float zx[2] = {buf.x.front(), buf.x.back()};
-        const float zy[2] = {diff_base_, diff_base_};
-        plot.PLOTPEN(5, 0, 1);
-        CURVEDRAW(plot, zx, zy, 0);
-      }
-    }
-
-    // 8. One row of reflection markers per phase, phase 1 lowest.
-    if (marker_word != 0) {
-      plot.SETMARK(1, kMarkSize);
-      for (int k = 1; k <= 9; ++k) {
-        const int bit = 1 << (k + 1);
-        if ((marker_word & bit) == 0) continue;
-        const float row = marker_base_ + static_cast<float>(k - 1) * marker_step_;
-        buf.clear();
-        float last_x = 0.0f;
-        for (int i = r1.first; i <= r1.last; ++i) {
-          if ((flag(i) & bit) == 0) continue;
-          const float x = x1[static_cast<std::size_t>(i)];
-          // Signed step against an unsigned distance: on falling x every mark stays.
-          if (!buf.x.empty() && !(std::fabs(x - last_x) >= t1.step)) continue;
-          buf.add_limited(x, row);
-          last_x = x;
-        }
-        plot.PLOTPEN(1, 0, k);
-        CURVEDRAW(plot, buf.x, buf.y, -1);
-      }
-    }
+    // 7. The difference curve and its zero line.
+    if (c.difference) draw_difference(plot, c, {r2.first, std::min(r2.last, c.n1 - 1)}, buf, kept);
+    // 8. One row of reflection markers per phase.
+    if (c.marker_word != 0) draw_markers(plot, c, r1, t1.step, buf);
 
     // 9. to 11. Cursor, hardcopy, next range.
-    if (args.options & 8) cursor_readout(plot);
+    if (args.options & kCursorBit) cursor_readout(plot);
     plot.PLOTCLOSE();
-    const RangeAnswer a = RANGEASK(dialogue, deflt, xr, ylo_, yhi_);
-    if (a.kind == ' ') return;
-    request = {a.xmin, a.xmax};
-    kind = a.kind;
-    revised_lo = a.ymin, revised_hi = a.ymax;
+    asked = RANGEASK(dialogue, deflt, xr, ylo_, yhi_);
+    if (asked.kind == ' ') return;
+  }
+}
+
+void ProfPlot::scale_y(Dialogue& dialogue, const Curves& c, IndexRange r1, const RangeAnswer& asked) {
+  const int phases = highest_phase(c.marker_word);
+  if (asked.kind == 'A') {
+    float lo = HUGE_VALF, hi = -HUGE_VALF, dlo = HUGE_VALF, dhi = -HUGE_VALF;
+    for (int i = r1.first; i <= r1.last; ++i) {
+      const float v = c.y1[static_cast<std::size_t>(i)];
+      if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+      if (!c.second || i >= c.n2) continue;
+      const float w = c.y2[static_cast<std::size_t>(i)];
+      if (!(w > 0.0f) || !std::isfinite(w)) continue;
+      lo = std::min(lo, w), hi = std::max(hi, w);
+      if (c.difference && std::isfinite(v)) dlo = std::min(dlo, v - w), dhi = std::max(dhi, v - w);
+    }
+    if (lo > hi) lo = hi = 0.0f;    // no point in range: an empty frame
+    if (dlo > dhi) dlo = dhi = 0.0f;
+    float m = (hi - lo) / 40.0f;
+    // Marker rows, then the difference curve, below the profiles.
+    if (c.marker_word != 0) {
+      marker_base_ = lo - static_cast<float>(phases) * m;
+      lo = marker_base_ - m;
+    }
+    if (c.difference) {
+      diff_base_ = lo - dhi;
+      lo = diff_base_ + dlo - 2.0f * m;
+    }
+    if (hi <= lo) hi = lo + 1.0f;
+    ylo_ = lo, yhi_ = hi, marker_step_ = m;
+  } else if (asked.kind == 'R') {
+    ylo_ = asked.ymin;
+    yhi_ = asked.ymax > asked.ymin ? asked.ymax : asked.ymin + 1.0f;
+    if (c.marker_word != 0) {
+      dialogue.ASKREAL("Enter location and spacing for reflection markers", 0, marker_base_);
+      dialogue.ASKREAL("Enter spacing for reflection markers", 1, marker_step_);
+    }
+    if (c.difference) dialogue.ASKREAL("Enter location for difference curve", 0, diff_base_);
+  }
+}
+
+void ProfPlot::draw_difference(Plotter& plot, const Curves& c, IndexRange rd, CurveBuffer& buf,
+                               std::span<int> kept) const {
+  // Excluded points sit on the zero line.
+  c.thin_into(buf, kept, c.x2, rd, true, [&](int i) {
+    const std::size_t iu = static_cast<std::size_t>(i);
+    if (c.marker_word != 0 && (c.flag(i) & kExcludedBit) != 0) return diff_base_;
+    return c.y1[iu] - c.y2[iu] + diff_base_;
+  });
+  plot.PLOTPEN(1, 0, 6);
+  CURVEDRAW(plot, buf.x, buf.y, 0);
+  if (buf.x.empty()) return;
+  const float zx[2] = {buf.x.front(), buf.x.back()};
+  const float zy[2] = {diff_base_, diff_base_};
+  plot.PLOTPEN(5, 0, 1);
+  CURVEDRAW(plot, zx, zy, 0);
+}
+
+void ProfPlot::draw_markers(Plotter& plot, const Curves& c, IndexRange r1, float step, CurveBuffer& buf) const {
+  // Phase 1 lowest; markers closer than the first curve's thinning step are one.
+  plot.SETMARK(1, kMarkSize);
+  for (int k = 1; k <= kMaxPhases; ++k) {
+    const int bit = phase_bit(k);
+    if ((c.marker_word & bit) == 0) continue;
+    const float row = marker_base_ + static_cast<float>(k - 1) * marker_step_;
+    buf.clear();
+    float last_x = 0.0f;
+    for (int i = r1.first; i <= r1.last; ++i) {
+      if ((c.flag(i) & bit) == 0) continue;
+      const float x = c.x1[static_cast<std::size_t>(i)];
+      // Signed step against an unsigned distance: on falling x every mark stays.
+      if (!buf.x.empty() && !(std::fabs(x - last_x) >= step)) continue;
+      buf.add_limited(x, row);
+      last_x = x;
+    }
+    plot.PLOTPEN(1, 0, k);
+    CURVEDRAW(plot, buf.x, buf.y, -1);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/dialogue.hpp"
+#include "patplot/plot_options.hpp"
 #include "patplot/profile_math.hpp"
 #include "plot/plotter.hpp"
 
@@ -15,11 +16,11 @@ struct ProfPlotArgs {
   float xmin = 0, xmax = 0;        // default X range
   int n2 = 0;                      // 0 none; > 0 second curve; < 0 |n2| points and the difference curve
   std::span<const float> x2, y2;
-  int options = 0;                 // 1 joined, 2 ask ranges first, 4 plus marks, 8 cursor
+  int options = 0;                 // bits of the plot option word (kJoinedBit, ...)
   std::string title;               // 66 characters
   std::string title2;              // 66: subtitle (40) + caption (26)
   std::string xlabel, ylabel;      // 20 characters each
-  int marker_word = 0;             // bits 2-10 phases 1-9, bit 15 leave out flagged points
+  int marker_word = 0;             // phase_bit(1..9) markers drawn, kLeaveOutBit leave out flagged points
   std::span<const int> flags;      // HFLAG, read only when marker_word != 0
 };
 
@@ -58,6 +59,19 @@ class ProfPlot {
   const DataWindow& window() const { return window_; }
 
  private:
+  // Working types of one plot series, defined beside the drawing.
+  struct Curves;
+  struct IndexRange;
+  struct CurveBuffer;
+
+  // Step 3 of a plot: the Y range by the kind of scaling asked (automatic
+  // from the points of r1, revised with its marker and difference questions,
+  // or the same as before).
+  void scale_y(Dialogue& dialogue, const Curves& c, IndexRange r1, const RangeAnswer& asked);
+  // Step 7: the difference curve over points rd of the second curve and its zero line.
+  void draw_difference(Plotter& plot, const Curves& c, IndexRange rd, CurveBuffer& buf, std::span<int> kept) const;
+  // Step 8: one row of reflection markers per phase over points r1 of the first curve.
+  void draw_markers(Plotter& plot, const Curves& c, IndexRange r1, float step, CurveBuffer& buf) const;
   void FRAMETEXT(Plotter& plot, const ProfPlotArgs& args);
   void AXISDRAW(Plotter& plot, float xlo, float xhi, float ylo, float yhi);
   void CURVEDRAW(Plotter& plot, std::span<const float> x, std::span<const float> y, int mode) const;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "patplot/background.hpp"
+#include "patplot/profile_flags.hpp"
 #include "patplot/single_math.hpp"
 
 namespace vesk {
@@ -204,15 +205,17 @@ namespace {
 // The shared steps of QMODIFY and QRESID: `above(i)` is the intensity above
 // background of point i (0-based, in file order).
 template <class Above>
-QRange q_modify(const HistogramHeader& h, std::span<const float> hx, std::size_t n, Above above,
-                std::span<const int> hflag, float factor, std::span<float> plotx, std::span<float> ploty,
-                std::span<float> grid, std::span<float> smoothed) {
+QRange q_modify(const CurrentHistogram& hist, std::size_t n, Above above, float factor, QCurves to) {
+  const HistogramHeader& h = hist.header;
+  const std::span<const float> hx = hist.HX;
+  const std::span<const int> hflag = hist.HFLAG;
+  const std::span<float> plotx = to.plotx, ploty = to.ploty, grid = to.grid, smoothed = to.smoothed;
   const QRange r = q_range(h, hx.first(n));
   const bool reversed = h.xkind() == 'T';
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t p = reversed ? n - 1 - i : i;
     const float q = q_of_point(h, hx[p]);
-    const bool excluded = p < hflag.size() && (hflag[p] & 2) != 0;
+    const bool excluded = p < hflag.size() && (hflag[p] & kExcludedBit) != 0;
     plotx[i] = q;
     ploty[i] = excluded ? 0.0f : modified_intensity(above(p), 0.0f, q, r);
   }
@@ -225,20 +228,18 @@ QRange q_modify(const HistogramHeader& h, std::span<const float> hx, std::size_t
 
 }  // namespace
 
-QRange QMODIFY(const HistogramHeader& h, int ncoef, std::span<const float> hx, std::span<const float> y,
-               std::span<const int> hflag, float factor, std::span<float> plotx, std::span<float> ploty,
-               std::span<float> grid, std::span<float> smoothed) {
-  const std::size_t n = std::min({hx.size(), y.size(), plotx.size(), ploty.size()});
-  auto above = [&](std::size_t p) { return y[p] - BKGFUN(h, ncoef, hx[p]); };
-  return q_modify(h, hx, n, above, hflag, factor, plotx, ploty, grid, smoothed);
+QRange QMODIFY(const CurrentHistogram& hist, std::span<const float> y, int ncoef, float factor, QCurves to) {
+  const std::vector<float>& hx = hist.HX;
+  const std::size_t n = std::min({hx.size(), y.size(), to.plotx.size(), to.ploty.size()});
+  auto above = [&](std::size_t p) { return y[p] - BKGFUN(hist.header, ncoef, hx[p]); };
+  return q_modify(hist, n, above, factor, to);
 }
 
-QRange QRESID(const HistogramHeader& h, std::span<const float> hx, std::span<const float> hobs,
-              std::span<const float> hcalc, std::span<const int> hflag, float factor, std::span<float> plotx,
-              std::span<float> ploty, std::span<float> grid, std::span<float> smoothed) {
-  const std::size_t n = std::min({hx.size(), hobs.size(), hcalc.size(), plotx.size(), ploty.size()});
+QRange QRESID(const CurrentHistogram& hist, float factor, QCurves to) {
+  const std::vector<float>&hobs = hist.HOBS, &hcalc = hist.HCALC;
+  const std::size_t n = std::min({hist.HX.size(), hobs.size(), hcalc.size(), to.plotx.size(), to.ploty.size()});
   auto above = [&](std::size_t p) { return hobs[p] - hcalc[p]; };
-  return q_modify(h, hx, n, above, hflag, factor, plotx, ploty, grid, smoothed);
+  return q_modify(hist, n, above, factor, to);
 }
 
 }  // namespace vesk

@@ -2,6 +2,7 @@
 #pragma once
 #include <span>
 
+#include "patplot/histogram.hpp"
 #include "patplot/histogram_header.hpp"
 
 namespace vesk {
@@ -62,18 +63,22 @@ void RDFTRANS(std::span<float> grid, std::span<float> values, float rmax);
 // type 9, the straight line of type 3), all of them otherwise.
 int rdf_background_count(const HistogramHeader& h);
 
-// Q and modified intensity of every point in increasing Q into plotx and
-// ploty (time of flight reversed), then the Q grid and the rebinned values
-// smoothed with `factor` into grid and smoothed (B = grid.size()). QMODIFY
-// takes y with the refined background of `ncoef` coefficients removed;
-// points with flag bit 1 (excluded) contribute 0. Returns the Q range.
-QRange QMODIFY(const HistogramHeader& h, int ncoef, std::span<const float> hx, std::span<const float> y,
-               std::span<const int> hflag, float factor, std::span<float> plotx, std::span<float> ploty,
-               std::span<float> grid, std::span<float> smoothed);
+// Where one conversion to Q puts its values: every point in increasing Q
+// (plotx, ploty), and the Q grid with the rebinned and smoothed values
+// (grid, smoothed; B = grid.size()).
+struct QCurves {
+  std::span<float> plotx, ploty;
+  std::span<float> grid, smoothed;
+};
+
+// Q and modified intensity of every point of the histogram in increasing Q
+// (time of flight reversed), then the Q grid and the rebinned values smoothed
+// with `factor`. QMODIFY takes y (its observed or calculated profile) with the
+// refined background of `ncoef` coefficients removed; excluded points
+// contribute 0. Works over the shortest of HX, y and plotx/ploty. Returns the Q range.
+QRange QMODIFY(const CurrentHistogram& hist, std::span<const float> y, int ncoef, float factor, QCurves to);
 
 // The same for the residual observed - calculated, with no background.
-QRange QRESID(const HistogramHeader& h, std::span<const float> hx, std::span<const float> hobs,
-              std::span<const float> hcalc, std::span<const int> hflag, float factor, std::span<float> plotx,
-              std::span<float> ploty, std::span<float> grid, std::span<float> smoothed);
+QRange QRESID(const CurrentHistogram& hist, float factor, QCurves to);
 
 }  // namespace vesk

@@ -216,6 +216,19 @@ TEST(RdfTrans, MatchesDirectSineTransform) {
   EXPECT_NEAR(peak_r, 2.3, 0.05);
 }
 
+// A histogram of header h and these points, as the R command hands it over.
+CurrentHistogram with_points(const HistogramHeader& h, std::vector<float> hx, std::vector<int> flags,
+                             std::vector<float> obs = {}, std::vector<float> calc = {}) {
+  CurrentHistogram hist;
+  hist.header = h;
+  hist.NPTS = static_cast<int>(hx.size());
+  hist.HX = std::move(hx);
+  hist.HFLAG = std::move(flags);
+  hist.HOBS = std::move(obs);
+  hist.HCALC = std::move(calc);
+  return hist;
+}
+
 HistogramHeader cw_header() {
   HistogramHeader h;
   h.type_code = "PXC ";
@@ -236,7 +249,7 @@ TEST(QModify, BackgroundOfNCoefficientsRemoved) {
   std::vector<int> flags(60, 0);
   std::vector<float> px(60), py(60), grid(NQBINS), smooth(NQBINS);
   // With one coefficient the background is the intensity itself: nothing left.
-  QRange r = QMODIFY(h, 1, hx, y, flags, 10.0f, px, py, grid, smooth);
+  QRange r = QMODIFY(with_points(h, hx, flags), y, 1, 10.0f, {px, py, grid, smooth});
   EXPECT_FLOAT_EQ(r.qmin, q_of_point(h, 10.0f));
   EXPECT_FLOAT_EQ(r.qmax, q_of_point(h, 69.0f));
   for (std::size_t i = 0; i < 60; ++i) {
@@ -246,7 +259,7 @@ TEST(QModify, BackgroundOfNCoefficientsRemoved) {
   EXPECT_FLOAT_EQ(grid[0], r.qmin + 0.5f * (r.qmax - r.qmin) / 512);
   EXPECT_TRUE(std::all_of(smooth.begin(), smooth.end(), [](float v) { return std::fabs(v) < 1e-5f; }));
   // With two, the first-order term remains.
-  QMODIFY(h, 2, hx, y, flags, 10.0f, px, py, grid, smooth);
+  QMODIFY(with_points(h, hx, flags), y, 2, 10.0f, {px, py, grid, smooth});
   EXPECT_NEAR(py[30], modified_intensity(2.0f, 2.0f + 0.5f * (2.0f * (40.0f - 5.0f) / 95.0f - 1.0f), px[30], r),
               1e-5f);
   EXPECT_NE(py[30], 0.0f);
@@ -269,7 +282,7 @@ TEST(QModify, ExcludedPointsContributeNothing) {
   for (std::size_t i = 0; i < hx.size(); ++i) hx[i] = 10.0f + static_cast<float>(i);
   std::vector<int> flags(60, 2);
   std::vector<float> px(60), py(60), grid(NQBINS), smooth(NQBINS);
-  QMODIFY(h, 2, hx, y, flags, 10.0f, px, py, grid, smooth);
+  QMODIFY(with_points(h, hx, flags), y, 2, 10.0f, {px, py, grid, smooth});
   EXPECT_TRUE(std::all_of(py.begin(), py.end(), [](float v) { return v == 0.0f; }));
   EXPECT_TRUE(std::all_of(smooth.begin(), smooth.end(), [](float v) { return v == 0.0f; }));
 }
@@ -286,7 +299,7 @@ TEST(QResid, TimeOfFlightReversedIntoRisingQ) {
   std::vector<int> flags(100, 0);
   flags[10] = 2;
   std::vector<float> px(100), py(100), grid(NQBINS), smooth(NQBINS);
-  const QRange r = QRESID(h, hx, obs, calc, flags, 10.0f, px, py, grid, smooth);
+  const QRange r = QRESID(with_points(h, hx, flags, obs, calc), 10.0f, {px, py, grid, smooth});
   EXPECT_EQ(px.front(), r.qmin);
   EXPECT_EQ(px.back(), r.qmax);
   EXPECT_TRUE(std::is_sorted(px.begin(), px.end()));
@@ -303,7 +316,7 @@ TEST(QModify, TooFewPointsGiveAFlatCurve) {
   const HistogramHeader h = cw_header();
   const std::vector<float> hx = {20.0f}, y = {7.0f};
   std::vector<float> px(1), py(1), grid(NQBINS), smooth(NQBINS, 3.0f);
-  QMODIFY(h, 2, hx, y, {}, 10.0f, px, py, grid, smooth);
+  QMODIFY(with_points(h, hx, {}), y, 2, 10.0f, {px, py, grid, smooth});
   EXPECT_EQ(py[0], 0.0f);
   EXPECT_TRUE(std::all_of(smooth.begin(), smooth.end(), [](float v) { return v == 0.0f; }));
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/layout.hpp"
+#include "base/fixed_text.hpp"
 #include "patplot/rdf_math.hpp"
 
 namespace vesk {
@@ -36,74 +37,51 @@ float rdf_transform(Dialogue& dialogue, std::span<float> grid, std::span<float> 
   return rmax;
 }
 
-}  // namespace
+// What both variants of the R command work with: the first n points of the
+// histogram and its work arrays, the Q grid, and the two plots it shows.
+struct RdfRun {
+  Plotter& plot;
+  Dialogue& dialogue;
+  ProfPlot& profplot;
+  const CurrentHistogram& hist;
+  std::span<float> plotx, ploty1, ploty2;
+  std::string subtitle;  // the histogram's 40 characters that the captions follow
+  std::vector<float> grid = std::vector<float>(NQBINS);
+  ProfPlotArgs q = {};  // modified intensities against Q
+  ProfPlotArgs r = {};  // D(r) against r
+};
 
-void radial_distributions(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, CurrentHistogram& hist,
-                          const PlotOptions& options, RdfMemory& memory) {
-  std::ostream& out = dialogue.console();
-  const HistogramHeader& h = hist.header;
-  std::size_t n = static_cast<std::size_t>(std::max(hist.NPTS, 0));
-  n = std::min({n, hist.HX.size(), hist.HOBS.size(), hist.HCALC.size()});
-  if (!hist.CALCOK) return;
-  hist.PLOTX.resize(std::max(hist.PLOTX.size(), n));
-  hist.PLOTY1.resize(std::max(hist.PLOTY1.size(), n));
-  hist.PLOTY2.resize(std::max(hist.PLOTY2.size(), n));
-  const std::span<const float> hx(hist.HX.data(), n), hobs(hist.HOBS.data(), n), hcalc(hist.HCALC.data(), n);
-  const std::span<const int> hflag(hist.HFLAG.data(), std::min(n, hist.HFLAG.size()));
-  const std::span<float> plotx(hist.PLOTX.data(), n), ploty1(hist.PLOTY1.data(), n),
-      ploty2(hist.PLOTY2.data(), n);
-  const int npts = static_cast<int>(n);
+// D(r) of the residual observed - calculated, smoothed with the factor of
+// this variant: its modified intensities, then D(r).
+void residual_rdf(RdfRun& run, const PlotOptions& options, RdfMemory& memory) {
+  std::vector<float> smoothed(NQBINS);
+  write_line(run.dialogue.console(), "(' Radial distribution from deltas will be plotted')");
+  const float factor = ask_smoothing(run.dialogue, 0, memory.residual_factor);
+  write_line(run.dialogue.console(), "(' Converting data to Q, rebinning and smoothing')");
+  const QRange qr = QRESID(run.hist, factor, {run.plotx, run.ploty1, run.grid, smoothed});
 
-  std::vector<float> grid(NQBINS);
-  std::string both(1, ' ');
-  dialogue.ASKTEXT("Do you want obsd. & calcd. radial distributions (Y/<N>)?", 1, both);
-  UPCASE(both);
-  float rmax = 10.0f;
-  dialogue.ASKREAL("Enter maximum radial distance (default=10.0)", 0, rmax);
+  ProfPlotArgs& q = run.q;
+  q.xmin = qr.qmin;
+  q.xmax = qr.qmax;
+  q.n2 = NQBINS;
+  q.x2 = run.grid;
+  q.y2 = smoothed;
+  q.title2 = run.subtitle + " Residual intensities     ";
+  q.ylabel = "Q*M(Q)*(Yo-Yc)(Q)   ";
+  run.profplot.PROFPLOT(run.plot, run.dialogue, q);
 
-  std::string subtitle = hist.subtitle;
-  subtitle.resize(40, ' ');
-  ProfPlotArgs q;
-  q.n1 = npts;
-  q.x1 = plotx;
-  q.y1 = ploty1;
-  q.options = options.PLOTOPT;
-  q.title = hist.title;
-  q.xlabel = "Q, 1/A              ";
+  ProfPlotArgs& r = run.r;
+  r.xmax = rdf_transform(run.dialogue, run.grid, smoothed);
+  r.y1 = smoothed;
+  r.options = kJoinedBit | (options.PLOTOPT & kCursorBit);
+  run.profplot.PROFPLOT(run.plot, run.dialogue, r);
+}
 
-  ProfPlotArgs r;
-  r.n1 = NQBINS;
-  r.x1 = grid;
-  r.xmin = 0.0f;
-  r.title = hist.title;
-  r.title2 = subtitle + " Radial dist. function    ";
-  r.xlabel = "radius, A           ";
-  r.ylabel = "D(r), arb. units    ";
-
-  if (both != "Y") {
-    std::vector<float> smoothed(NQBINS);
-    write_line(out, "(' Radial distribution from deltas will be plotted')");
-    const float factor = ask_smoothing(dialogue, 0, memory.residual_factor);
-    write_line(out, "(' Converting data to Q, rebinning and smoothing')");
-    const QRange qr = QRESID(h, hx, hobs, hcalc, hflag, factor, plotx, ploty1, grid, smoothed);
-
-    q.xmin = qr.qmin;
-    q.xmax = qr.qmax;
-    q.n2 = NQBINS;
-    q.x2 = grid;
-    q.y2 = smoothed;
-    q.title2 = subtitle + " Residual intensities     ";
-    q.ylabel = "Q*M(Q)*(Yo-Yc)(Q)   ";
-    profplot.PROFPLOT(plot, dialogue, q);
-
-    rmax = rdf_transform(dialogue, grid, smoothed);
-    r.y1 = smoothed;
-    r.xmax = rmax;
-    r.options = 1 | (options.PLOTOPT & 8);
-    profplot.PROFPLOT(plot, dialogue, r);
-    return;
-  }
-
+// D(r) of the observed and of the calculated pattern, each less the smooth
+// part of the refined background, with the difference curves when asked for.
+void obscalc_rdf(RdfRun& run, const PlotOptions& options, RdfMemory& memory) {
+  std::ostream& out = run.dialogue.console();
+  const HistogramHeader& h = run.hist.header;
   std::vector<float> dobs(NQBINS), dcalc(NQBINS);
   write_line(out, "(' Radial distributions from observed and calculated patterns will be plotted')");
   const int ncoef = rdf_background_count(h);
@@ -112,32 +90,77 @@ void radial_distributions(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot,
   } else {
     write_line(out, "(' Refined background will be subtracted')");
   }
+  const std::span<const float> hobs(run.hist.HOBS.data(), run.plotx.size()),
+      hcalc(run.hist.HCALC.data(), run.plotx.size());
 
-  float factor = ask_smoothing(dialogue, 1, memory.obscalc_factor);
+  float factor = ask_smoothing(run.dialogue, 1, memory.obscalc_factor);
   write_line(out, "(' Converting data to Q, rebinning and smoothing')");
-  const QRange qr = QMODIFY(h, ncoef, hx, hobs, hflag, factor, plotx, ploty1, grid, dobs);
-  rdf_transform(dialogue, grid, dobs);
-  factor = ask_smoothing(dialogue, 1, memory.obscalc_factor);
+  const QRange qr = QMODIFY(run.hist, hobs, ncoef, factor, {run.plotx, run.ploty1, run.grid, dobs});
+  rdf_transform(run.dialogue, run.grid, dobs);
+  factor = ask_smoothing(run.dialogue, 1, memory.obscalc_factor);
   write_line(out, "(' Converting data to Q, rebinning and smoothing')");
-  QMODIFY(h, ncoef, hx, hcalc, hflag, factor, plotx, ploty2, grid, dcalc);
-  rmax = rdf_transform(dialogue, grid, dcalc);
+  QMODIFY(run.hist, hcalc, ncoef, factor, {run.plotx, run.ploty2, run.grid, dcalc});
+  const float rmax = rdf_transform(run.dialogue, run.grid, dcalc);
 
+  const int npts = static_cast<int>(run.plotx.size());
+  ProfPlotArgs& q = run.q;
   q.xmin = qr.qmin;
   q.xmax = qr.qmax;
   q.n2 = options.DIFFON ? -npts : npts;
-  q.x2 = plotx;
-  q.y2 = ploty2;
-  q.title2 = subtitle + " Modified intensities     ";
+  q.x2 = run.plotx;
+  q.y2 = run.ploty2;
+  q.title2 = run.subtitle + " Modified intensities     ";
   q.ylabel = "Q*M(Q)*Y(Q)          ";
-  profplot.PROFPLOT(plot, dialogue, q);
+  run.profplot.PROFPLOT(run.plot, run.dialogue, q);
 
+  ProfPlotArgs& r = run.r;
   r.y1 = dobs;
   r.n2 = options.DIFFON ? -NQBINS : NQBINS;
-  r.x2 = grid;
+  r.x2 = run.grid;
   r.y2 = dcalc;
   r.xmax = rmax;
   r.options = options.PLOTOPT;
-  profplot.PROFPLOT(plot, dialogue, r);
+  run.profplot.PROFPLOT(run.plot, run.dialogue, r);
+}
+
+}  // namespace
+
+void radial_distributions(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, CurrentHistogram& hist,
+                          const PlotOptions& options, RdfMemory& memory) {
+  std::size_t n = static_cast<std::size_t>(std::max(hist.NPTS, 0));
+  n = std::min({n, hist.HX.size(), hist.HOBS.size(), hist.HCALC.size()});
+  if (!hist.CALCOK) return;
+  hist.grow_work_arrays(n);
+  RdfRun run{plot, dialogue, profplot, hist, std::span<float>(hist.PLOTX.data(), n),
+             std::span<float>(hist.PLOTY1.data(), n), std::span<float>(hist.PLOTY2.data(), n),
+             fixed(hist.subtitle, 40)};
+
+  std::string both(1, ' ');
+  dialogue.ASKTEXT("Do you want obsd. & calcd. radial distributions (Y/<N>)?", 1, both);
+  UPCASE(both);
+  // Each transform asks for its own maximum radius; this first answer is not used.
+  float rmax = 10.0f;
+  dialogue.ASKREAL("Enter maximum radial distance (default=10.0)", 0, rmax);
+
+  run.q.n1 = static_cast<int>(n);
+  run.q.x1 = run.plotx;
+  run.q.y1 = run.ploty1;
+  run.q.options = options.PLOTOPT;
+  run.q.title = hist.title;
+  run.q.xlabel = "Q, 1/A              ";
+  run.r.n1 = NQBINS;
+  run.r.x1 = run.grid;
+  run.r.xmin = 0.0f;
+  run.r.title = hist.title;
+  run.r.title2 = run.subtitle + " Radial dist. function    ";
+  run.r.xlabel = "radius, A           ";
+  run.r.ylabel = "D(r), arb. units    ";
+
+  if (both != "Y") {
+    residual_rdf(run, options, memory);
+  } else {
+    obscalc_rdf(run, options, memory);
+  }
 }
 
 }  // namespace vesk

@@ -2,6 +2,7 @@
 #pragma once
 #include "console/dialogue.hpp"
 #include "patplot/histogram.hpp"
+#include "patplot/plot_options.hpp"
 #include "patplot/profplot.hpp"
 #include "plot/plotter.hpp"
 

@@ -56,7 +56,7 @@ TEST(RdfResidual, QuestionsMessagesAndTheTransformedCurve) {
 
   // The same D(r), computed here from the histogram, is what the second plot shows.
   std::vector<float> qx(h.HX.size()), qy(h.HX.size()), grid(NQBINS), d(NQBINS);
-  QRESID(h.header, h.HX, h.HOBS, h.HCALC, h.HFLAG, 10.0f, qx, qy, grid, d);
+  QRESID(h, 10.0f, {qx, qy, grid, d});
   RDFTRANS(grid, d, 8.0f);
   const RecordedPage& rp = pages[1];
   EXPECT_THAT(rp.texts_at(-0.7f, 7.6f, 0), ElementsAre(h.subtitle + " Radial dist. function    "));

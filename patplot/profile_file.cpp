@@ -1,0 +1,135 @@
+// The profile file of a powder histogram (NAME.Pnn): opening it, its records of points, reading the points.
+#include "patplot/profile_file.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "console/ioerr.hpp"
+#include "console/layout.hpp"
+#include "base/run_stop.hpp"
+#include "base/fixed_text.hpp"
+#include "base/byte_order.hpp"
+#include "patplot/histogram_records.hpp"
+#include "patplot/profile_flags.hpp"
+
+namespace vesk {
+
+namespace {
+
+}  // namespace
+
+void ProfileFile::close() {
+  if (file.is_open()) file.close();
+  image.clear();
+  if (units != nullptr && unit != 0) units->release(unit);
+  unit = 0;
+  buffered = 0;
+}
+
+void OPENPROF(UnitTable& units, int exp_unit, int n, ProfileFile& prof, std::ostream& out) {
+  prof.close();
+  prof.name = experiment_base_name(units, exp_unit) + format_layout("('.P',I2.2)", n);
+  int unit = 11;
+  FREEUNIT(units, unit);
+  std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(prof.name, ec);
+  const auto size = regular ? std::filesystem::file_size(prof.name, ec) : 0;
+  if (regular && !ec) {
+    errno = 0;
+    prof.file.open(prof.name, std::ios::binary);
+  }
+  if (!prof.file.is_open()) {
+    write_line(out, "(' ERROR - Profile file ',A,' cannot be opened')", prof.name);
+    const int status = ec ? ec.value() : errno != 0 ? errno : regular ? kIoReadError : ENOENT;
+    IOERR(out, status, unit);
+  }
+  units.claim(unit, prof.name);
+  prof.units = &units;
+  prof.unit = unit;
+  prof.records = static_cast<long long>(size / ProfileFile::kRecordBytes);
+  prof.buffered = 0;
+  prof.image.assign(static_cast<std::size_t>(prof.records) * ProfileFile::kRecordBytes, '\0');
+  prof.file.read(prof.image.data(), static_cast<std::streamsize>(prof.image.size()));
+  prof.image.resize(static_cast<std::size_t>(prof.file.gcount()));
+  prof.records = static_cast<long long>(prof.image.size() / ProfileFile::kRecordBytes);
+}
+
+std::array<std::uint32_t, 9> READPOINT(ProfileFile& prof, int i, std::ostream& out) {
+  const long long r = (static_cast<long long>(i) - 1) / ProfileFile::kPointsPerRecord + 1;
+  const int s = (i - 1) % ProfileFile::kPointsPerRecord;
+  if (r != prof.buffered) {
+    bool ok = i >= 1 && r <= prof.records;
+    if (ok)
+      std::memcpy(prof.buffer.data(), prof.image.data() + (r - 1) * ProfileFile::kRecordBytes,
+                  ProfileFile::kRecordBytes);
+    if (!ok) {
+      prof.buffered = 0;
+      write_line(out, "(A,I5)", " **** Profile read error on record ", r);
+      IOERR(out, r > prof.records ? kIoEndOfFile : kIoReadError, prof.unit);
+    }
+    prof.buffered = r;
+  }
+  std::array<std::uint32_t, 9> words{};
+  const unsigned char* p = prof.buffer.data() + 4 * ProfileFile::kWordsPerPoint * s;
+  for (int w = 0; w < ProfileFile::kWordsPerPoint; ++w) words[w] = little_endian_word(p + 4 * w);
+  return words;
+}
+
+void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, CurrentHistogram& hist,
+              std::ostream& out) {
+  HistogramHeader& h = hist.header;
+  const int npts = hist.NPTS;
+  std::string data(68, ' ');
+  h.BGREFINED = store.READEXP(exp_unit, std::string_view(histogram_key_prefix(n) + "BAKGD "), data) == 0 &&
+                data[14] == 'Y';
+  hist.CALCOK = false;
+  hist.ORFLAGS = 0;
+  const std::size_t need = static_cast<std::size_t>(std::max(npts, 0));
+  for (auto* v : {&hist.HX, &hist.HOBS, &hist.HCALC, &hist.HINC, &hist.HWGT})
+    if (v->size() < need) v->resize(need);
+  if (hist.HFLAG.size() < need) hist.HFLAG.resize(need);
+
+  const char kind = h.xkind();
+  for (int i = npts; i >= 1; --i) {
+    const auto w = READPOINT(prof, i, out);
+    const int flag = std::bit_cast<std::int32_t>(w[0]);
+    const float px = std::bit_cast<float>(w[1]);
+    const float yobs = std::bit_cast<float>(w[2]);
+    const float ycalc = std::bit_cast<float>(w[3]);
+    const float yinc = std::bit_cast<float>(w[4]);
+    const float bkg = std::bit_cast<float>(w[5]);
+    const float wgt = std::bit_cast<float>(w[6]);
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    hist.HFLAG[k] = flag;
+    // Time of flight is stored in microseconds and 2-theta in centidegrees;
+    // the plots work in milliseconds and degrees.
+    hist.HX[k] = kind == 'T' ? px / 1000.0f : kind == 'C' ? px / 100.0f : px;
+    if (ycalc > 0.0f) hist.CALCOK = true;
+    if ((flag & kExcludedBit) != 0) {
+      // An excluded point takes no part in the fit; nothing of it is plotted.
+      hist.HOBS[k] = hist.HCALC[k] = hist.HINC[k] = hist.HWGT[k] = 0.0f;
+    } else {
+      hist.HOBS[k] = yobs;
+      hist.HCALC[k] = ycalc + bkg;
+      hist.HINC[k] = yinc;
+      hist.HWGT[k] = wgt;
+    }
+    // A point flagged as background only counts in the fit once the
+    // background has been refined.
+    if ((flag & kBackgroundPointBit) != 0 && !h.BGREFINED) hist.HWGT[k] = 0.0f;
+    if (!std::isfinite(hist.HX[k]) || !std::isfinite(hist.HOBS[k]) || !std::isfinite(hist.HCALC[k]) ||
+        !std::isfinite(hist.HINC[k]) || !std::isfinite(hist.HWGT[k])) {
+      write_line(out, "(' *** ERROR - Profile file ',A,' holds a value that is not a number at point',I8,' ***')",
+                 prof.name, i);
+      run_stop("Run terminated in READPROF");
+    }
+    hist.ORFLAGS |= flag;
+  }
+}
+
+}  // namespace vesk

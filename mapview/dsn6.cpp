@@ -115,7 +115,7 @@ void Dsn6Bricks::write_slab(int layers) {
 }
 
 std::string dsn6_file_name(const std::string& exp_file, const std::string& map_type) {
-  return experiment_base_name(exp_file, ExpSuffixCut::kLast) + "_" + map_type + ".DN6";
+  return experiment_base_name(exp_file) + "_" + map_type + ".DN6";
 }
 
 bool DSN6OUT(const UnitTable& units, int exp_unit, const MapFacts& facts, const MapStore& map,

@@ -9,26 +9,24 @@ namespace {
 TEST(ExperimentBaseName, CutsTheFilesOwnName) {
   struct Case {
     const char* file;
-    const char* first;  // the pattern plotter's cut
-    const char* last;   // the map viewer's cut
+    const char* base;
   };
   for (const Case& c : {
-           Case{"BENZENE.EXP", "BENZENE", "BENZENE"},
-           Case{"/data/runs/BENZENE.EXP", "/data/runs/BENZENE", "/data/runs/BENZENE"},
+           Case{"BENZENE.EXP", "BENZENE"},
+           Case{"/data/runs/BENZENE.EXP", "/data/runs/BENZENE"},
            // A directory holding ".EXP" is kept whole.
-           Case{"runs.EXP/BZ.EXP", "runs.EXP/BZ", "runs.EXP/BZ"},
-           Case{"runs.EXPT/BZ.EXP", "runs.EXPT/BZ", "runs.EXPT/BZ"},
-           Case{"old.EXP/bz.exp", "old.EXP/bz", "old.EXP/bz"},
+           Case{"runs.EXP/BZ.EXP", "runs.EXP/BZ"},
+           Case{"runs.EXPT/BZ.EXP", "runs.EXPT/BZ"},
+           Case{"old.EXP/bz.exp", "old.EXP/bz"},
            // A lower-case name, and ".EXP" taken before ".exp".
-           Case{"benzene.exp", "benzene", "benzene"},
-           Case{"A.exp.EXP", "A.exp", "A.exp"},
-           // The file of an experiment named "A.EXP".
-           Case{"A.EXP.EXP", "A", "A.EXP"},
-           Case{"NOSUFFIX", "NOSUFFIX", "NOSUFFIX"},
-           Case{"", "", ""},
+           Case{"benzene.exp", "benzene"},
+           Case{"A.exp.EXP", "A.exp"},
+           // The file of an experiment named "A.EXP": its maps are A.EXP.FOB, its profiles A.EXP.P01.
+           Case{"A.EXP.EXP", "A.EXP"},
+           Case{"NOSUFFIX", "NOSUFFIX"},
+           Case{"", ""},
        }) {
-    EXPECT_EQ(experiment_base_name(c.file, ExpSuffixCut::kFirst), c.first) << c.file;
-    EXPECT_EQ(experiment_base_name(c.file, ExpSuffixCut::kLast), c.last) << c.file;
+    EXPECT_EQ(experiment_base_name(c.file), c.base) << c.file;
   }
 }
 

@@ -186,36 +186,45 @@ class LayoutParser {
     }
     if (negative) fail("only a scale factor may be negative");
     if (has_count && count == 0) fail("a repeat count of zero");
+    if (c == '(') {
+      // Groups nest a few levels in practice; a limit keeps the recursion shallow.
+      if (++depth_ > 16) fail("groups nested too deeply");
+      it.edit = Edit::Group;
+      it.repeat = count;
+      it.group = parse_list();
+      --depth_;
+      if (count == std::numeric_limits<int>::max() && !has_data(it.group, 0))
+        fail("an unlimited group without data edits");
+      return it;
+    }
+    if (control_edit(c, has_count, count, it)) return it;
+    it.repeat = count;
+    data_edit(c, it);
+    return it;
+  }
+
+  // The edits that move, end or set the line (X, H, /, :, T, S, B); false for any other letter.
+  bool control_edit(char c, bool has_count, int count, EditItem& it) {
     switch (c) {
-      case '(':
-        // Groups nest a few levels in practice; a limit keeps the recursion shallow.
-        if (++depth_ > 16) fail("groups nested too deeply");
-        it.edit = Edit::Group;
-        it.repeat = count;
-        it.group = parse_list();
-        --depth_;
-        if (count == std::numeric_limits<int>::max() && !has_data(it.group, 0))
-          fail("an unlimited group without data edits");
-        return it;
       case 'X':
         it.edit = Edit::Right;
         it.n = count;
-        return it;
+        return true;
       case 'H':
         if (!has_count) fail("H needs a count");
         if (s_.size() - pos_ < static_cast<std::size_t>(count)) fail("a Hollerith text runs past the end");
         it.edit = Edit::Text;
         it.text = std::string(s_.substr(pos_, count));
         pos_ += count;
-        return it;
+        return true;
       case '/':
         it.edit = Edit::Slash;
         it.repeat = count;
-        return it;
+        return true;
       case ':':
         if (has_count) fail("a count before ':'");
         it.edit = Edit::Colon;
-        return it;
+        return true;
       case 'T':
         if (has_count) fail("a count before T");
         if (eat('L')) {
@@ -227,13 +236,13 @@ class LayoutParser {
         }
         it.n = number();
         if (it.edit == Edit::Tab && it.n < 1) fail("T needs a column of 1 or more");
-        return it;
+        return true;
       case 'S':
         if (has_count) fail("a count before S");
         it.edit = Edit::Sign;
         it.n = eat('P') ? 1 : 0;
         if (it.n == 0) eat('S');
-        return it;
+        return true;
       case 'B':
         if (has_count) fail("a count before B");
         it.edit = Edit::Blanks;
@@ -241,13 +250,10 @@ class LayoutParser {
           it.n = 1;
         else if (!eat('N'))
           fail("B must be BN or BZ");
-        return it;
+        return true;
       default:
-        break;
+        return false;
     }
-    it.repeat = count;
-    data_edit(c, it);
-    return it;
   }
 
   void data_edit(char c, EditItem& it) {

@@ -84,18 +84,22 @@ const std::string* find_record(const std::vector<std::string>& block, const std:
 }  // namespace
 }  // namespace impl
 
-void ATMDATA(RecordStore& store, int unit, std::string_view type, int& status, ElementData& result,
-             std::ostream& console) {
-  status = 1;
-  const std::string type8 = impl::padded(std::string(type.substr(0, std::min<std::size_t>(type.size(), 8))), 8);
-  auto improper = [&] { write_line(console, "(' **** Atom type ',A,' improperly given ****')", type8); };
+namespace impl {
+namespace {
 
-  // The symbol: the leading upper-case letters, at most two, right-justified.
+// The element symbol of an atom type (its leading upper-case letters, at most
+// two, right-justified), its charge and mass number, and the block of the
+// element data file that holds it; typed_isotope is the mass number as typed
+// (empty for D and T), which names the neutron record written. False (after
+// the console line) for a type that names no element.
+bool parse_atom_type(const std::string& type8, ElementData& result, std::string& typed_isotope,
+                     std::ostream& console) {
+  auto improper = [&] { write_line(console, "(' **** Atom type ',A,' improperly given ****')", type8); };
   std::size_t nlet = 0;
-  while (nlet < 2 && nlet < type8.size() && impl::is_upper(type8[nlet])) ++nlet;
+  while (nlet < 2 && nlet < type8.size() && is_upper(type8[nlet])) ++nlet;
   if (nlet == 0) {
     improper();
-    return;
+    return false;
   }
   const std::string sym = nlet == 1 ? std::string(" ") + type8[0] : type8.substr(0, 2);
   std::size_t pos = std::string_view::npos;
@@ -107,7 +111,7 @@ void ATMDATA(RecordStore& store, int unit, std::string_view type, int& status, E
   }
   if (pos == std::string_view::npos) {
     write_line(console, "(' **** Unknown element symbol ',A,' ****')", sym);
-    return;
+    return false;
   }
   std::string_view rest(type8);
   rest = rest.substr(nlet);
@@ -115,21 +119,23 @@ void ATMDATA(RecordStore& store, int unit, std::string_view type, int& status, E
   std::string charge, isotope;
   bool has_isotope = false;
   const bool hydrogen_isotope = sym == " D" || sym == " T";
-  if (!impl::parse_form(rest, charge, isotope, has_isotope) || (hydrogen_isotope && has_isotope)) {
+  if (!parse_form(rest, charge, isotope, has_isotope) || (hydrogen_isotope && has_isotope)) {
     improper();
-    return;
+    return false;
   }
-  // Deuterium and tritium are hydrogen's mass numbers 2 and 3 in the data file.
-  const std::string file_isotope = hydrogen_isotope ? (sym == " D" ? "2" : "3") : isotope;
-  const int block = pos <= 3 ? 1 : static_cast<int>(pos) - 2;
   result = ElementData{};
   result.symbol = sym;
-  result.block = block;
+  result.block = pos <= 3 ? 1 : static_cast<int>(pos) - 2;
   result.charge = charge;
-  result.isotope = file_isotope;
+  // Deuterium and tritium are hydrogen's mass numbers 2 and 3 in the data file.
+  result.isotope = hydrogen_isotope ? (sym == " D" ? "2" : "3") : isotope;
+  typed_isotope = isotope;
+  return true;
+}
 
-  // "vesk" names the installation root; an installed program without it
-  // looks beside its own bin directory.
+// The element data file: "vesk" names the installation root; an installed
+// program without it looks beside its own bin directory.
+std::string element_data_path() {
   std::string root(255, ' ');
   if (GETENVVAL("vesk", root) != 0) {
     root = root.substr(0, root.find(' '));
@@ -137,42 +143,61 @@ void ATMDATA(RecordStore& store, int unit, std::string_view type, int& status, E
     root = installed_share_root("data/atmdata.dat");
     if (root.empty()) run_stop("ERROR - Environment variable VESK is undefined");
   }
-  const std::string path = root + "/data/atmdata.dat";
-  std::ifstream file(path);
-  if (!file) {
-    write_line(console, "(' **** Element data file ',A,' cannot be opened ****')", path);
-    return;
-  }
-  const std::vector<std::string> kept = impl::read_block(file, block);
-  file.close();
+  return root + "/data/atmdata.dat";
+}
 
+// The X-ray form factors and the neutron data of the element from its block.
+// False (after the console line) when either is missing or not finite: such a
+// value is no form factor and must not reach the experiment.
+bool read_element_values(const std::vector<std::string>& kept, const std::string& type8, ElementData& d,
+                         std::ostream& console) {
   // D and T share block 1 with H and are found under H's symbol there.
-  const std::string file_sym = block == 1 ? std::string(" H") : sym;
-  const std::string head = format_layout("(I2,1X,A)", block, file_sym);
-  const std::string* fa = impl::find_record(kept, impl::padded(head + charge, 10) + "FA");
-  const std::string* fb = impl::find_record(kept, impl::padded(head + charge, 10) + "FB");
-  ElementData& d = result;
-  // A number field may also read as NaN or Inf; such a value is no form factor
-  // and must not reach the experiment.
+  const std::string file_sym = d.block == 1 ? std::string(" H") : d.symbol;
+  const std::string head = format_layout("(I2,1X,A)", d.block, file_sym);
+  const std::string* fa = find_record(kept, padded(head + d.charge, 10) + "FA");
+  const std::string* fb = find_record(kept, padded(head + d.charge, 10) + "FB");
   auto finite = [](auto... v) { return (std::isfinite(v) && ...); };
   if (fa == nullptr || fb == nullptr || !read_layout(*fa, "(12X,5F10.0)", d.a, d.c) ||
       !read_layout(*fb, "(12X,4F10.0)", d.b) || !finite(d.a[0], d.a[1], d.a[2], d.a[3], d.c) ||
       !finite(d.b[0], d.b[1], d.b[2], d.b[3])) {
     write_line(console, "(' **** No X-ray scattering factors available for ',A,'****'", type8);
-    return;
+    return false;
   }
-  const std::string* nr = impl::find_record(kept, impl::padded(head + "_" + file_isotope, 12));
+  const std::string* nr = find_record(kept, padded(head + "_" + d.isotope, 12));
   if (nr == nullptr || !read_layout(*nr, "(12X,4F10.0)", d.b_real, d.b_imag, d.sigma_abs, d.weight) ||
       !finite(d.b_real, d.b_imag, d.sigma_abs, d.weight)) {
     write_line(console, "(' **** No neutron data available for isotope ',A,' ****')", type8);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace impl
+
+void ATMDATA(RecordStore& store, int unit, std::string_view type, int& status, ElementData& result,
+             std::ostream& console) {
+  status = 1;
+  const std::string type8 = impl::padded(std::string(type.substr(0, std::min<std::size_t>(type.size(), 8))), 8);
+  std::string typed_isotope;
+  if (!impl::parse_atom_type(type8, result, typed_isotope, console)) return;
+
+  const std::string path = impl::element_data_path();
+  std::ifstream file(path);
+  if (!file) {
+    write_line(console, "(' **** Element data file ',A,' cannot be opened ****')", path);
     return;
   }
+  const std::vector<std::string> kept = impl::read_block(file, result.block);
+  file.close();
+  if (!impl::read_element_values(kept, type8, result, console)) return;
 
-  const std::string name = sym.substr(sym[0] == ' ' ? 1 : 0);
-  const std::string xkey = " AFAC " + impl::padded(name + charge, 4);
+  const ElementData& d = result;
+  const std::string name = d.symbol.substr(d.symbol[0] == ' ' ? 1 : 0);
+  const std::string xkey = " AFAC " + impl::padded(name + d.charge, 4);
   store.WRITEXP(unit, xkey + "FA", format_layout("(5F10.6)", d.a, d.c));
   store.WRITEXP(unit, xkey + "FB", format_layout("(4F10.6)", d.b));
-  store.WRITEXP(unit, " AFAC " + impl::padded(name + "_" + isotope, 6),
+  store.WRITEXP(unit, " AFAC " + impl::padded(name + "_" + typed_isotope, 6),
                 format_layout("(2F10.5,2F10.4)", d.b_real, d.b_imag, d.sigma_abs, d.weight));
   status = 0;
 }

@@ -84,24 +84,22 @@ struct Slots {
 bool take_atom(RecordStore& store, int exp_unit, const MapFacts& facts, int n, Slots& slots, std::ostream& out) {
   const int phase_type = facts.PHASENO >= 1 && facts.PHASENO <= 9 ? facts.PHASETYP[facts.PHASENO - 1] : 0;
   const std::string key = atom_key(facts.PHASENO, phase_type, n);
+  // Phases of type 4 keep their atoms in records of their own layout.
+  auto take = [&](auto& a, int status) {
+    if (status != 0) {
+      not_found(out, n);
+      return false;
+    }
+    slots.pos[slots.filled] = a.xyz;
+    slots.label[slots.filled] = a.name;
+    return true;
+  };
   if (phase_type == 4) {
     Atom4 a;
-    if (ATREAD4(store, exp_unit, key, a, out) != 0) {
-      not_found(out, n);
-      return false;
-    }
-    slots.pos[slots.filled] = a.xyz;
-    slots.label[slots.filled] = a.name;
-  } else {
-    Atom a;
-    if (ATREAD(store, exp_unit, key, a, out) != 0) {
-      not_found(out, n);
-      return false;
-    }
-    slots.pos[slots.filled] = a.xyz;
-    slots.label[slots.filled] = a.name;
+    return take(a, ATREAD4(store, exp_unit, key, a, out));
   }
-  return true;
+  Atom a;
+  return take(a, ATREAD(store, exp_unit, key, a, out));
 }
 
 // Peak n of the Fourier peak search into the next slot, labelled FPK and the

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   try {
     vesk::rhoview_main(args, std::cin, std::cout);
-    return vesk::finish_run_stop(vesk::RunStop{});
+    return vesk::finish_run_stop(vesk::RunStop{"", vesk::StopStatus::normal});
   } catch (const vesk::RunStop& stop) {
     return vesk::finish_run_stop(stop);
   } catch (const std::bad_alloc&) {

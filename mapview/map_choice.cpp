@@ -50,7 +50,8 @@ void OPNFMP(Dialogue& dialogue, RecordStore& store, int exp_unit, std::string_vi
     } else {
       dialogue.ASKTEXT("Enter map type wanted (" + list + "QUIT)", line_mode, code);
       UPCASE(code);
-      if (code == "QUIT") run_stop("Run terminated in OPNFMP");
+      // QUIT is the user's own way out of the map question: a normal end.
+      if (code == "QUIT") run_stop("Run terminated in OPNFMP", StopStatus::normal);
     }
     // A code that is not one of the files found fails to open, as a typing
     // error should; the question comes again.

@@ -117,16 +117,18 @@ void label_equivalent(Plotter& plot, const Mat3& to_plot, const Vec3& xyz, const
       }
 }
 
-// Shown on the screen only: a hardcopy has no cursor.
+// Shown on the screen only: a hardcopy has no cursor. The buttons are named
+// as the cursor read delivers them: left W, middle H, right X (the right
+// button cannot be told from a typed X).
 void cursor_help(Plotter& plot, float W) {
   const float x = 1.02f * W, h = 0.012f * W;
   plot.PLOTPEN(1, 0, 1);
   plot.RECOFF();
   plot.PLOTTEXT(x, 0.15f * W, h, 0.0f, "Mouse (keyboard) commands");
-  plot.PLOTTEXT(x, 0.13f * W, h, 0.0f, " (C)     - Set new map center");
-  plot.PLOTTEXT(x, 0.11f * W, h, 0.0f, "Left(H)  - Give density");
-  plot.PLOTTEXT(x, 0.09f * W, h, 0.0f, "Right(W) - Give crystal coords.");
-  plot.PLOTTEXT(x, 0.07f * W, h, 0.0f, "Both(X)  - Exit cursor mode");
+  plot.PLOTTEXT(x, 0.13f * W, h, 0.0f, " (C)      - Set new map center");
+  plot.PLOTTEXT(x, 0.11f * W, h, 0.0f, "Left(W)   - Give crystal coords.");
+  plot.PLOTTEXT(x, 0.09f * W, h, 0.0f, "Middle(H) - Give density");
+  plot.PLOTTEXT(x, 0.07f * W, h, 0.0f, "Right(X)  - Exit cursor mode");
   plot.RECON();
 }
 

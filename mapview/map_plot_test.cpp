@@ -461,8 +461,8 @@ TEST(SectionPlot, CursorGivesDensityCoordinatesAndNewCenter) {
     EXPECT_NEAR(shape->second, p.px(0.01 * 20), 1.5);
   }
   // The cursor help is for the screen only.
-  for (const char* help : {"Mouse (keyboard) commands", " (C)     - Set new map center", "Left(H)  - Give density",
-                           "Right(W) - Give crystal coords.", "Both(X)  - Exit cursor mode"})
+  for (const char* help : {"Mouse (keyboard) commands", " (C)      - Set new map center", "Left(W)   - Give crystal coords.",
+                           "Middle(H) - Give density", "Right(X)  - Exit cursor mode"})
     EXPECT_EQ(d.text(help), nullptr) << help;
   EXPECT_EQ(d.lines.back(), "showpage");
 }

@@ -415,10 +415,12 @@ void ProfPlot::CURVEDRAW(Plotter& plot, std::span<const float> x, std::span<cons
 
 void ProfPlot::cursor_readout(Plotter& plot) const {
   // The instructions are for the screen only; the hardcopy does not show them.
+  // The buttons are named as the cursor read delivers them (left W, middle H,
+  // right X).
   plot.RECOFF();
   plot.PLOTPEN(1, 0, 1);
   plot.PLOTTEXT(-0.5f, -1.25f, kCursorTextHeight, 0.0f,
-                "Mouse (keyboard): Left(H) - Height, Right(W) - Location Both(X) - exit");
+                "Mouse (keyboard): Left(W) - Location, Middle(H) - Height, Right(X) - exit");
   plot.RECON();
   plot.SETMARK(2, 0.2f);
   float px = kFrameWidth / 2.0f, py = kFrameHeight / 2.0f;

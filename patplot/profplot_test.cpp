@@ -431,7 +431,7 @@ TEST_P(ProfPlotEmpty, DrawsFrameAndAxes) {
   EXPECT_FALSE(x_labels(pages[0]).empty());
   EXPECT_FALSE(y_labels(pages[0]).empty());
   EXPECT_GT(pp.window().yhi, pp.window().ylo);
-  EXPECT_FALSE(pages[0].has_text("Mouse (keyboard): Left(H) - Height, Right(W) - Location Both(X) - exit"));
+  EXPECT_FALSE(pages[0].has_text("Mouse (keyboard): Left(W) - Location, Middle(H) - Height, Right(X) - exit"));
 }
 
 INSTANTIATE_TEST_SUITE_P(ProfPlot, ProfPlotEmpty,

@@ -29,10 +29,16 @@ float ask_smoothing(Dialogue& dialogue, int mode, float& remembered) {
   return s > 0.0f ? s : 10.0f;
 }
 
-// RDFTRANS with its question: the grid becomes r from 0 to rmax, the values D(r).
-float rdf_transform(Dialogue& dialogue, std::span<float> grid, std::span<float> values) {
+// The question of RDFTRANS: the largest radius of D(r).
+float ask_rmax(Dialogue& dialogue) {
   float rmax = 10.0f;
   dialogue.ASKREAL("Enter maximum radial distance (default=10.0)", 0, rmax);
+  return rmax;
+}
+
+// RDFTRANS with its question: the grid becomes r from 0 to rmax, the values D(r).
+float rdf_transform(Dialogue& dialogue, std::span<float> grid, std::span<float> values) {
+  const float rmax = ask_rmax(dialogue);
   RDFTRANS(grid, values, rmax);
   return rmax;
 }
@@ -93,14 +99,21 @@ void obscalc_rdf(RdfRun& run, const PlotOptions& options, RdfMemory& memory) {
   const std::span<const float> hobs(run.hist.HOBS.data(), run.plotx.size()),
       hcalc(run.hist.HCALC.data(), run.plotx.size());
 
+  // Each pattern is asked its smoothing factor and a maximum radius, in
+  // that order, as macro files answer them. The two curves are compared
+  // point by point on one r axis, so both are transformed on the r grid of
+  // the last radius answered, the one the plot's range is set by.
   float factor = ask_smoothing(run.dialogue, 1, memory.obscalc_factor);
   write_line(out, "(' Converting data to Q, rebinning and smoothing')");
   const QRange qr = QMODIFY(run.hist, hobs, ncoef, factor, {run.plotx, run.ploty1, run.grid, dobs});
-  rdf_transform(run.dialogue, run.grid, dobs);
+  std::vector<float> obs_grid = run.grid;
+  ask_rmax(run.dialogue);
   factor = ask_smoothing(run.dialogue, 1, memory.obscalc_factor);
   write_line(out, "(' Converting data to Q, rebinning and smoothing')");
   QMODIFY(run.hist, hcalc, ncoef, factor, {run.plotx, run.ploty2, run.grid, dcalc});
-  const float rmax = rdf_transform(run.dialogue, run.grid, dcalc);
+  const float rmax = ask_rmax(run.dialogue);
+  RDFTRANS(obs_grid, dobs, rmax);
+  RDFTRANS(run.grid, dcalc, rmax);
 
   const int npts = static_cast<int>(run.plotx.size());
   ProfPlotArgs& q = run.q;

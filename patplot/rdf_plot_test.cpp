@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+
 #include "patplot/rdf_math.hpp"
 #include "support/plot_record_test_support.hpp"
 
@@ -153,6 +156,64 @@ TEST_P(RdfObservedCalculated, QuestionsMessagesAndCurves) {
   EXPECT_NEAR(calc[0]->points.back().first, frame_x(w, 7.0f), kPageStep);
   EXPECT_EQ(rp.bars(2, 0.1f).size(), static_cast<std::size_t>(NQBINS));
   EXPECT_EQ(rp.lines(6).size(), c.diffon ? 1u : 0u);
+}
+
+// Three different radii: 8 (asked first and not used), 5 and 10. Both D(r)
+// are on the r grid of the last answer, 0 to 10 A, and match the sine
+// transform that numpy computes on that grid from the smoothed Q curves, so
+// the two curves and their difference compare like with like.
+TEST(RdfObservedCalculatedRadii, BothCurvesOnTheGridOfTheLastRadius) {
+  test::ScratchDir work;
+  if (test::run_command("/usr/bin/python3 -c 'import numpy'", work.path() / "numpy.log") != 0)
+    GTEST_SKIP() << "/usr/bin/python3 with numpy is needed";
+  CurrentHistogram h = test::small_histogram();
+  ProfileRun r("y\n8\n/\n5\n/\n10\n\n\n");
+  ProfPlot pp;
+  RdfMemory memory;
+  radial_distributions(r.run.plotter, r.run.dialogue, pp, h, PlotOptions{}, memory);
+  EXPECT_EQ(test::count_of(r.run.console.str(), kRmaxPrompt), 3u);
+
+  // The smoothed curves on the Q grid, as the command makes them.
+  const std::size_t n = h.HX.size();
+  std::vector<float> qx(n), qy(n), grid(NQBINS), fobs(NQBINS), fcalc(NQBINS);
+  const int ncoef = rdf_background_count(h.header);
+  QMODIFY(h, h.HOBS, ncoef, 10.0f, {qx, qy, grid, fobs});
+  QMODIFY(h, h.HCALC, ncoef, 10.0f, {qx, qy, grid, fcalc});
+  {
+    std::ofstream q(work.path() / "q.txt");
+    q.precision(9);
+    for (int j = 0; j < NQBINS; ++j) q << grid[j] << ' ' << fobs[j] << ' ' << fcalc[j] << '\n';
+    std::ofstream py(work.path() / "d.py");
+    py << "import numpy as np\n"
+          "g, fo, fc = np.loadtxt('q.txt', unpack=True)\n"
+          "dq = (g[-1] - g[0]) / len(g)\n"
+          "r = np.linspace(0.0, 10.0, len(g))\n"
+          "s = np.sin(np.outer(r, g)) * dq * 2.0 / np.pi\n"
+          "np.savetxt('d.txt', np.column_stack([r, s @ fo, s @ fc]))\n";
+  }
+  ASSERT_EQ(test::run_command("cd '" + work.path().string() + "' && /usr/bin/python3 d.py", work.path() / "d.log"), 0)
+      << test::file_text(work.path() / "d.log");
+  std::vector<std::array<double, 3>> d;
+  std::ifstream in(work.path() / "d.txt");
+  for (std::array<double, 3> row; in >> row[0] >> row[1] >> row[2];) d.push_back(row);
+  ASSERT_EQ(d.size(), static_cast<std::size_t>(NQBINS));
+
+  const auto pages = r.pages();
+  ASSERT_EQ(pages.size(), 2u);
+  const RecordedPage& rp = pages[1];
+  const DataWindow& w = pp.window();
+  const auto observed = rp.bars(2, 0.1f);
+  const auto calc = rp.lines(4);
+  ASSERT_EQ(observed.size(), static_cast<std::size_t>(NQBINS));
+  ASSERT_EQ(calc.size(), 1u);
+  ASSERT_EQ(calc[0]->points.size(), static_cast<std::size_t>(NQBINS));
+  for (std::size_t k = 0; k < d.size(); ++k) {
+    const float x = frame_x(w, static_cast<float>(d[k][0]));
+    ASSERT_NEAR(observed[k].first, x, 2 * kPageStep) << k;
+    ASSERT_NEAR(observed[k].second, frame_y(w, static_cast<float>(d[k][1])), 2 * kPageStep) << k;
+    ASSERT_NEAR(calc[0]->points[k].first, x, 2 * kPageStep) << k;
+    ASSERT_NEAR(calc[0]->points[k].second, frame_y(w, static_cast<float>(d[k][2])), 2 * kPageStep) << k;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

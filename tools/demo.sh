@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, makes the bundled benzene example and runs
-# both programs on it with the answers in examples/*-demo.txt. The programs
+# Installs what is missing, builds the two programs (not the tests and
+# benchmarks: tools/check.sh builds those), makes the bundled benzene example
+# and runs both programs on it with the answers in examples/*-demo.txt. The programs
 # write the pictures themselves: the maps as PNG pictures (hardcopy option G),
 # the pattern plots as one PDF file (option F) and, for the guide, as PNG
 # pictures too; all of them are gathered in build/example/png/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-bash tools/build.sh
+TARGETS="rhoview patview" bash tools/build.sh
 out=build/example
 rm -rf "$out" && mkdir -p "$out/png"
 /usr/bin/python3 tools/make_example.py "$out" >"$out/make_example.log"

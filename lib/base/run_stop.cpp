@@ -5,13 +5,13 @@
 
 namespace vesk {
 
-void run_stop(std::string text) { throw RunStop{std::move(text)}; }
+void run_stop(std::string text, StopStatus status) { throw RunStop{std::move(text), status}; }
 
 int finish_run_stop(const RunStop& stop) {
   std::cout.flush();
   if (!stop.text.empty()) std::cerr << "STOP " << stop.text << " statement executed\n";
   std::cerr.flush();
-  return 0;
+  return static_cast<int>(stop.status);
 }
 
 }  // namespace vesk

@@ -4,18 +4,26 @@
 
 namespace vesk {
 
+// The exit status a stop ends the process with. Scripts and batch jobs tell a
+// good run from a failed one by it: a run the user ended (Q, X, QUIT at a
+// question that offers it) is a normal end; a stop for a missing or damaged
+// file, the end of the typed input or a fault of the program is a failure.
+enum class StopStatus : int { normal = 0, failure = 1 };
+
 // Thrown by run_stop and caught once in each program's main. Unwinding closes
 // and flushes every file the run holds open.
 struct RunStop {
   std::string text;
+  StopStatus status = StopStatus::failure;
 };
 
 // Ends the run: main writes "STOP <text> statement executed" on standard error
-// (nothing for an empty text) and exits with status 0.
-[[noreturn]] void run_stop(std::string text = {});
+// (nothing for an empty text) and exits with the status. The place that stops
+// the run decides the status; a stop is a failure unless it says otherwise.
+[[noreturn]] void run_stop(std::string text = {}, StopStatus status = StopStatus::failure);
 
 // What main does with a caught RunStop: write its line on stderr; returns the
-// exit status (always 0).
+// process exit status.
 int finish_run_stop(const RunStop& stop);
 
 }  // namespace vesk

@@ -35,8 +35,11 @@ ExperimentName EXPNAME(std::string_view program, const std::vector<std::string>&
   if (args.size() < 2) {
     std::string answer(255, ' ');
     std::string prompt = "Enter the experiment name for " + std::string(program);
+    // Asked as a question of its own line (mode 0): the answers typed after
+    // the name on that line stay pending for the start-up questions that
+    // follow, the screen option first.
     do {
-      dialogue.TERMREAD(prompt, answer);
+      dialogue.ASKTEXT(prompt, 0, answer);
       std::size_t b = answer.find_first_not_of(" \t");
       raw = b == std::string::npos ? "" : answer.substr(b);
     } while (raw.empty());

@@ -42,8 +42,16 @@ void Plotter::SCREENOPT(std::string_view experiment_name) {
   while (true) {
     dialogue_.ASKTEXT("Enter graphic screen option (<?>,A,B,C,D,Z)", 1, screen);
     UPCASE(screen);
-    if (one_of(screen, "ABCDZ")) break;
-    screen_option_table(out);
+    if (!one_of(screen, "ABCDZ")) {
+      screen_option_table(out);
+      continue;
+    }
+    // The display is tried now, not at the first plot after everything is
+    // set up. Without one the answers typed after the option were meant for
+    // a screen and are dropped; Z is still open to the user.
+    if (screen[0] == 'Z' || screen_.try_open(screen[0] == 'B' || screen[0] == 'D')) break;
+    write_line(out, "(' *** ERROR - No screen window can be opened here; Z plots to hardcopy only ***')");
+    dialogue_.discard_pending();
   }
   switch (screen[0]) {
     case 'A': screen_device_ = "/GW", on_top_ = true; break;

@@ -693,15 +693,17 @@ TEST_F(PlotterTest, RunStopInAPlotRemovesTheRecording) {
   EXPECT_FALSE(fs::exists("PLOTFL.TMP"));
 }
 
-TEST_F(PlotterTest, ScreenWithoutDisplayStopsTheRun) {
-  PlotRun run("A\nN\n", ScreenDevices{});
+// Without a display the screen option is refused when it is answered, in one
+// line, and asked again; the answers typed after it on its line are dropped.
+TEST_F(PlotterTest, ScreenWithoutDisplayIsAskedAgain) {
+  PlotRun run("A N\nZ\nB\n", ScreenDevices{});
   run.plotter.SCREENOPT("NACL");
-  try {
-    run.plotter.PLOTOPEN();
-    FAIL() << "a screen plot opened without a display";
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.text, "Error: cannot set graphics mode");
-  }
+  EXPECT_EQ(run.plotter.screen_device(), "Z");
+  EXPECT_EQ(run.plotter.hardcopy_option(), 'B');
+  EXPECT_EQ(run.console.str(),
+            " Enter graphic screen option (<?>,A,B,C,D,Z) >"
+            " *** ERROR - No screen window can be opened here; Z plots to hardcopy only ***\n"
+            " Enter graphic screen option (<?>,A,B,C,D,Z) > Enter hardcopy option (<?>,A,B,C,D,E,F,G,H) >");
 }
 
 }  // namespace

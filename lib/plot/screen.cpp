@@ -2,10 +2,16 @@
 #include "plot/screen.hpp"
 
 #include <cpgplot.h>
+extern "C" {
+#include <giza.h>
+}
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "base/run_stop.hpp"
+#include "plot/postscript.hpp"
 
 // Giza's libraries keep memory to the end of the process: fontconfig its font
 // tables, cairo the surfaces of closed X11 windows. The leak checker of
@@ -13,6 +19,15 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcairo.so\n"; }
 
 namespace vesk {
+
+namespace {
+
+// Courier's size (its em) is this many times the character height that giza
+// reports for Courier (cpgqcs); measured on giza's cairo devices, where the
+// capitals come out 0.92 of that height, as on the file devices.
+constexpr float kCourierEmPerCharHeight = 69.1f / 41.667f;
+
+}  // namespace
 
 Screen::~Screen() {
   for (int& id : ids_) {
@@ -22,12 +37,16 @@ Screen::~Screen() {
       id = 0;
     }
   }
+  if (spare_ > 0) {
+    cpgslct(spare_);
+    cpgclos();
+  }
 }
 
-void Screen::open(int n, bool white_on_black) {
+int Screen::open_device(bool white_on_black) {
   const std::string& device = white_on_black ? devices_.white_on_black : devices_.black_on_white;
   const int id = cpgopen(device.c_str());
-  if (id <= 0) run_stop("Error: cannot set graphics mode");
+  if (id <= 0) return 0;
   // Closing a device would otherwise prompt for RETURN on the console and
   // swallow the user's next answer.
   cpgask(0);
@@ -36,6 +55,24 @@ void Screen::open(int n, bool white_on_black) {
   const float background = white_on_black ? 0.0f : 1.0f;
   cpgscr(0, background, background, background);
   cpgscr(1, 1.0f - background, 1.0f - background, 1.0f - background);
+  return id;
+}
+
+bool Screen::try_open(bool white_on_black) {
+  if (spare_ > 0) return true;
+  spare_ = open_device(white_on_black);
+  return spare_ > 0;
+}
+
+void Screen::open(int n, bool white_on_black) {
+  int id = spare_;
+  spare_ = 0;
+  if (id > 0) {
+    cpgslct(id);
+  } else {
+    id = open_device(white_on_black);
+  }
+  if (id <= 0) run_stop("Error: cannot set graphics mode");
   ids_[n - 1] = id;
   selected_ = n;
 }
@@ -82,8 +119,29 @@ void Screen::text(float x, float y, float height, float angle, std::string_view 
   cpgqwin(&wx1, &wx2, &wy1, &wy2);
   cpgslw(1);
   cpgscf(1);
-  if (wy2 != wy1) cpgsch(height * 72.0f / (wy2 - wy1));
-  cpgptxt(x, y, angle, 0.0f, std::string(text).c_str());
+  giza_set_font("Courier");
+  // The hardcopy writes Courier at a size set by the text height and the
+  // window's width, and stretches the window onto its page; the screen keeps
+  // equal scales. Courier of the smaller of the two printed sizes, along and
+  // across the line, puts the texts where the hardcopy has them, each row
+  // and column within the room the plot's layout gives it.
+  const float sx = wx2 - wx1, sy = wy2 - wy1;
+  if (sx != 0.0f && sy != 0.0f) {
+    const float printed = static_cast<float>(postscript_font_size(PageText{height, sx, angle, {}}));
+    const float em = std::min(std::fabs(printed * sx / static_cast<float>(kPostScriptPage.width)),
+                              std::fabs(printed * sy / static_cast<float>(kPostScriptPage.height)));
+    cpgsch(1.0f);
+    float xch = 0, ych = 0;
+    cpgqcs(4, &xch, &ych);
+    if (ych > 0.0f) cpgsch(em / (kCourierEmPerCharHeight * ych));
+  }
+  // A backslash would start one of PGPLOT's escapes; the hardcopy shows it.
+  std::string shown;
+  for (char c : text) {
+    if (c == '\\') shown += '\\';
+    shown += c;
+  }
+  cpgptxt(x, y, angle, 0.0f, shown.c_str());
 }
 
 void Screen::dot(float x, float y) { cpgpt1(x, y, 1); }

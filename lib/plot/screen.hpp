@@ -28,8 +28,11 @@ class Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  // Opens window n in a colour scheme and selects it; a window that cannot be
-  // opened stops the run.
+  // Whether a window of the colour scheme can be opened (there is a display):
+  // the window is opened and kept for the first plot.
+  bool try_open(bool white_on_black);
+  // Opens window n in a colour scheme (the window kept by try_open, if any)
+  // and selects it; a window that cannot be opened stops the run.
   void open(int n, bool white_on_black);
   // Selects window n, already open.
   void select(int n);
@@ -54,8 +57,13 @@ class Screen {
   void close_selected();
 
  private:
+  // PGPLOT identifier of a newly opened window in a colour scheme, 0 when
+  // the device cannot be opened.
+  int open_device(bool white_on_black);
+
   ScreenDevices devices_;
   std::array<int, kMaxWindows> ids_{};  // PGPLOT identifiers, 0 = closed
+  int spare_ = 0;                       // opened by try_open, not yet a plot's window
   int selected_ = 0;
   float pen_x_ = 0, pen_y_ = 0;  // kept here: giza loses it between draws
 };

@@ -1,0 +1,73 @@
+// How runs of the built PATVIEW end: the exit status of each kind of stop, and answers typed ahead on the experiment name line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "support/program_run_support.hpp"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunEnd {
+  const char* name;
+  const char* experiment;  // the command-line argument
+  const char* typed;
+  std::function<void(const fs::path&)> damage;  // done to the example's files first
+  int status;
+  const char* errors;   // the whole standard error stream
+  const char* console;  // a line the console must show
+  friend void PrintTo(const RunEnd& c, std::ostream* os) { *os << c.name; }
+};
+
+void nothing(const fs::path&) {}
+
+const RunEnd kRunEnds[] = {
+    // The user ends the run.
+    {"Exit", "BENZENE", "Z B\nX\n", nothing, 0, "STOP PATVIEW terminated successfully statement executed\n",
+     "Enter command (<?>,B,C,D,H,I,L,M,N,O,P,R,S,T,X)"},
+    // Missing and damaged files, the end of the typed input.
+    {"NoSuchExperiment", "NOSUCH", "", nothing, 1, "",
+     " ERROR - File NOSUCH.EXP does not exist - check your directory"},
+    {"NoProfileFile", "BENZENE", "Z B\nH 1\nX\n", [](const fs::path& d) { fs::remove(d / "BENZENE.P01"); }, 1, "",
+     " ERROR - Profile file BENZENE.P01 cannot be opened"},
+    {"DamagedProfileFile", "BENZENE", "Z B\nH 1\nX\n",
+     [](const fs::path& d) { fs::resize_file(d / "BENZENE.P01", 5000); }, 1, "", " **** Profile read error on record"},
+    {"EndOfInput", "BENZENE", "Z B\n", nothing, 1, "", " **** Input/output error number  -1 on unit  5"},
+};
+
+class PatviewRunEnd : public ::testing::TestWithParam<RunEnd> {};
+
+TEST_P(PatviewRunEnd, ExitStatusTellsHowTheRunEnded) {
+  const RunEnd& c = GetParam();
+  if (test::ExampleExperiment::folder().empty()) GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is needed";
+  test::ScratchDir dir;
+  test::ExampleExperiment::copy_to(dir.path());
+  c.damage(dir.path());
+  const test::FinishedRun run = test::run_program("patview", {c.experiment}, c.typed, dir.path());
+  EXPECT_EQ(run.status, c.status) << run.console;
+  EXPECT_EQ(run.errors, c.errors);
+  EXPECT_NE(run.console.find(c.console), std::string::npos) << run.console;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, PatviewRunEnd, ::testing::ValuesIn(kRunEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The name asked at start-up leaves the rest of its line for the questions
+// that follow: the screen and hardcopy options are not asked, X ends the run.
+TEST(PatviewNameLine, AnswersTypedAfterTheNameAreTaken) {
+  if (test::ExampleExperiment::folder().empty()) GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is needed";
+  test::ScratchDir dir;
+  test::ExampleExperiment::copy_to(dir.path());
+  const test::FinishedRun run = test::run_program("patview", {}, "benzene Z B X\n", dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "STOP PATVIEW terminated successfully statement executed\n");
+  EXPECT_EQ(test::count_of(run.console, " Enter the experiment name for PATVIEW >"), 1u);
+  for (const char* question : {"Enter graphic screen option", "Enter hardcopy option", "Enter command"})
+    EXPECT_EQ(run.console.find(question), std::string::npos) << question << "\n" << run.console;
+}
+
+}  // namespace
+}  // namespace vesk

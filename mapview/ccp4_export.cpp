@@ -1,8 +1,5 @@
 #include "mapview/ccp4_export.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -19,6 +16,7 @@
 #include <gemmi/symmetry.hpp>
 
 #include "console/layout.hpp"
+#include "files/pending_file.hpp"
 #include "mapview/dsn6.hpp"
 #include "mapview/section.hpp"
 
@@ -164,17 +162,6 @@ std::string ccp4_file_name(const std::string& exp_file, const std::string& map_t
   return name.substr(0, name.size() - 4) + ".ccp4";
 }
 
-namespace impl {
-
-// The permissions a newly created file gets in this process (mkstemp gives 0600).
-mode_t new_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-}  // namespace impl
-
 bool CCP4OUT(const UnitTable& units, int exp_unit, const MapFacts& facts, const MapStore& map,
              const SymmetryOps& ops, std::ostream& console) {
   const std::string exp_file = units.name(exp_unit);
@@ -224,28 +211,19 @@ bool CCP4OUT(const UnitTable& units, int exp_unit, const MapFacts& facts, const 
   // Written under a name of its own in the same folder and renamed when
   // complete: a failed write leaves no partial file, and two runs never
   // share a temporary file.
-  std::string temp = name + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return error("CCP4/MRC file " + name + " cannot be created");
-  const bool ready = ::fchmod(fd, impl::new_file_mode()) == 0;
-  ::close(fd);
+  PendingFile pending(name);
+  if (!pending.created()) return error("CCP4/MRC file " + name + " cannot be created");
   std::error_code ec;
   const auto expected = static_cast<std::uintmax_t>(4 * (ccp4.ccp4_header.size() + ccp4.grid.data.size()));
-  bool written = ready;
-  if (written) {
-    try {
-      ccp4.write_ccp4_map(temp);
-    } catch (const std::exception&) {
-      written = false;
-    }
+  bool written = true;
+  try {
+    ccp4.write_ccp4_map(pending.path());
+  } catch (const std::exception&) {
+    written = false;
   }
   // The writer does not report a short write; the file's size does.
-  written = written && std::filesystem::file_size(temp, ec) == expected && !ec;
-  if (written) std::filesystem::rename(temp, name, ec);
-  if (!written || ec) {
-    std::remove(temp.c_str());
-    return error("CCP4/MRC file " + name + " could not be written");
-  }
+  written = written && std::filesystem::file_size(pending.path(), ec) == expected && !ec;
+  if (!written || !pending.commit()) return error("CCP4/MRC file " + name + " could not be written");
   write_line(console, "(' CCP4/MRC map written to ',A,': whole cell of',I5,' x',I5,' x',I5,' grid points')", name,
              map.NDIV[0], map.NDIV[1], map.NDIV[2]);
   return true;

@@ -9,6 +9,7 @@
 
 #include "console/layout.hpp"
 #include "experiment/experiment_name.hpp"
+#include "files/pending_file.hpp"
 #include "mapview/error_line.hpp"
 
 namespace vesk {
@@ -138,11 +139,13 @@ bool DSN6OUT(const UnitTable& units, int exp_unit, const MapFacts& facts, const 
   std::string why;
   if (!DSN6HDR(map, facts.CELLABC, facts.CELLANG, scale, words, why)) return error("DSN6 file " + name + " not written: " + why);
 
-  // Written under a temporary name and renamed at the end, so that a failed
-  // write leaves neither a partial file nor a damaged old one.
-  const std::string temp = name + ".TMP";
+  // Written under a name of its own beside the file and renamed at the end:
+  // a failed write leaves neither a partial file nor a damaged old one, and
+  // two runs writing the same map never share a temporary file.
+  PendingFile pending(name);
+  if (!pending.created()) return error("DSN6 file " + name + " cannot be created");
   {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    std::ofstream file(pending.path(), std::ios::binary | std::ios::trunc);
     if (!file) return error("DSN6 file " + name + " cannot be created");
     std::array<std::uint8_t, kDsn6RecordBytes> header;
     for (int i = 0; i < 256; ++i) {
@@ -164,17 +167,9 @@ bool DSN6OUT(const UnitTable& units, int exp_unit, const MapFacts& facts, const 
     }
     bricks.DSN6BRK(section, 0);
     file.close();
-    if (!file) {
-      std::remove(temp.c_str());
-      return error("DSN6 file " + name + " could not be written");
-    }
+    if (!file) return error("DSN6 file " + name + " could not be written");
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, name, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    return error("DSN6 file " + name + " could not be written");
-  }
+  if (!pending.commit()) return error("DSN6 file " + name + " could not be written");
   if (scale.held) {
     // The bytes of the lowest and highest density, computed as the bricks are.
     const auto byte_of = [&](float v) { return static_cast<int>(scale.s8 * map.density(v) + static_cast<float>(scale.p8)); };

@@ -139,7 +139,7 @@ TEST_F(Dsn6Test, AnExistingFileIsReplaced) {
   ASSERT_TRUE(write(test_map(10, 10, 10))) << console_.str();
   EXPECT_EQ(fs::file_size("ABC_FOBS.DN6"), 9u * 512u);
   EXPECT_EQ(read_dsn6("ABC_FOBS.DN6").header[3], 10);
-  EXPECT_FALSE(fs::exists("ABC_FOBS.DN6.TMP"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "a temporary file is left";
 }
 
 // Values that a 16-bit header word cannot hold are refused before any file
@@ -230,7 +230,7 @@ TEST_F(Dsn6Test, FailedWriteLeavesNoPartialFile) {
   fs::create_directories("ABC_FOBS.DN6/inside");
   EXPECT_FALSE(write(test_map(10, 10, 10)));
   EXPECT_THAT(console_.str(), HasSubstr(" *** ERROR - DSN6 file ABC_FOBS.DN6 could not be written ***"));
-  EXPECT_FALSE(fs::exists("ABC_FOBS.DN6.TMP"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "a temporary file is left";
   EXPECT_TRUE(fs::is_directory("ABC_FOBS.DN6/inside"));
 }
 

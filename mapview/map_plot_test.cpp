@@ -473,7 +473,8 @@ TEST(SectionPlot, OnlyXKeepsTheCenter) {
   EXPECT_EQ(r.s.CENTER, (Vec3{0.5f, 0.5f, 0.5f}));
   EXPECT_EQ(r.console.str().find("New map center"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(r.dir.path() / "T.PS"));
-  EXPECT_FALSE(std::filesystem::exists(r.dir.path() / "PLOTFL.TMP"));
+  // The plot's recording never is a file: only the experiment and its hardcopy are there.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(r.dir.path()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(SectionPlot, TooManyGridPointsOpensNoPlot) {
@@ -485,8 +486,9 @@ TEST(SectionPlot, TooManyGridPointsOpensNoPlot) {
   EXPECT_EQ(reads, 0);
   EXPECT_NE(r.console.str().find(" **** Too many grid points - increase grid size or reduce map scale ***"),
             std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(r.dir.path() / "T.PS"));
-  EXPECT_FALSE(std::filesystem::exists(r.dir.path() / "PLOTFL.TMP"));
+  // The printer file taken for the run stays empty: no plot was kept.
+  EXPECT_EQ(std::filesystem::file_size(r.dir.path() / "T.PS"), 0u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(r.dir.path()), std::filesystem::directory_iterator()), 2);
   EXPECT_FALSE(r.plot.recording_active());
 }
 

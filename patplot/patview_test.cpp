@@ -295,7 +295,7 @@ TEST(PatviewRun, PlotThenExit) {
   std::ifstream ps("ABC.PS");
   std::string text((std::istreambuf_iterator<char>(ps)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("showpage"), std::string::npos);
-  EXPECT_EQ(text.substr(text.rfind("%%Trailer")), "%%Trailer\n");
+  EXPECT_EQ(text.substr(text.rfind("%%Trailer")), "%%Trailer\n%%Pages: 1\n%%EOF\n");
 }
 
 }  // namespace

@@ -173,8 +173,9 @@ class PageReplay {
 }  // namespace impl
 
 GizaFileFormat::~GizaFileFormat() {
-  // A run stop leaves the PDF file with the pages it has.
-  close();
+  // A run stop leaves the PDF file with the pages it has; a picture cut
+  // short is not put in place.
+  close(!file_per_plot());
 }
 
 PageSize GizaFileFormat::page() const { return kPostScriptPage; }
@@ -185,9 +186,24 @@ void GizaFileFormat::open(const std::string& file_name) {
   const impl::GizaDevice& device = impl::kDevices[kind_];
   int unit = 50;
   FREEUNIT(units_, unit);
-  device_ = giza_open_device_size(device.type, file_name.c_str(), device.width, device.height, device.units);
+  std::string path = file_name;
+  if (file_per_plot()) {
+    pending_.emplace(file_name);
+    if (!pending_->created()) {
+      const int error = errno != 0 ? errno : kIoReadError;
+      pending_.reset();
+      IOERR(console_, error, unit);
+    }
+    path = pending_->path();
+  } else {
+    if (!run_file_.taken()) run_file_.take(file_name);
+    run_file_.start_writing(console_);
+    path = run_file_.name();
+  }
+  device_ = giza_open_device_size(device.type, path.c_str(), device.width, device.height, device.units);
   if (device_ <= 0) {
     device_ = 0;
+    pending_.reset();
     IOERR(console_, kIoReadError, unit);
   }
   unit_ = unit;
@@ -202,13 +218,23 @@ void GizaFileFormat::open(const std::string& file_name) {
   }
 }
 
-void GizaFileFormat::close() {
-  if (device_ == 0) return;
+void GizaFileFormat::close(bool complete) {
+  if (device_ == 0) {
+    run_file_.release();  // no plot kept: the file taken for the run is given up
+    return;
+  }
   cpgslct(device_);
   cpgclos();
   device_ = 0;
   units_.release(unit_);
+  const int unit = unit_;
   unit_ = 0;
+  run_file_.release();
+  if (!pending_) return;
+  const bool placed = complete && pending_->commit();
+  const int error = errno;
+  pending_.reset();
+  if (complete && !placed) IOERR(console_, error != 0 ? error : kIoReadError, unit);
 }
 
 void GizaFileFormat::write_page(const HardcopyPage& page) {
@@ -220,9 +246,9 @@ void GizaFileFormat::write_page(const HardcopyPage& page) {
   }
   impl::PageReplay(impl::kDevices[kind_]).play(page.drawing);
   cpgupdt();
-  if (file_per_plot()) close();
+  if (file_per_plot()) close(true);
 }
 
-void GizaFileFormat::end_run() { close(); }
+void GizaFileFormat::end_run() { close(!file_per_plot()); }
 
 }  // namespace vesk

@@ -7,7 +7,7 @@
 
 #include "files/units.hpp"
 #include "plot/plot_drawing.hpp"
-#include "plot/recording_file.hpp"
+#include "plot/plot_recording.hpp"
 
 namespace vesk {
 
@@ -16,7 +16,7 @@ struct HardcopyPage {
   const std::string& file_name;
   const std::string& title;  // 80 characters; asked only for files named plot by plot
   const PlotDrawing& drawing;
-  RecordingFile& recording;
+  const PlotRecording& recording;
 };
 
 // The plot layer speaks to every format through this interface and never
@@ -31,12 +31,17 @@ class HardcopyFormat {
   // True when every plot has a file of its own, named with a title by the
   // user; otherwise one file, experiment name + extension, holds the run.
   virtual bool file_per_plot() const = 0;
+  // The hardcopy option is answered: a format with one file for the run
+  // takes that file for this run now (RunFile); others do nothing.
+  virtual void begin_run(const std::string& file_name) = 0;
   // Writes the finished plot into its recording, in the format's command
   // language. Called for every recorded plot, kept or not.
   virtual void record(const PlotDrawing& drawing, std::ostream& recording) = 0;
   // Adds a kept plot to its hardcopy file, opening the file first if needed.
   virtual void write_page(const HardcopyPage& page) = 0;
-  // End of the run: finishes and closes the run's file, if one is open.
+  // End of the run, also by a run stop: finishes and closes the run's file,
+  // if one is open; a file of one plot still open is not finished, so it is
+  // removed. Must leave every file closed.
   virtual void end_run() = 0;
 };
 

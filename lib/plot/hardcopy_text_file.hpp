@@ -1,10 +1,13 @@
 // A hardcopy file written as text lines on its own unit: the HP-GL, PostScript and EPS files.
 #pragma once
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 
+#include "files/pending_file.hpp"
 #include "files/units.hpp"
+#include "plot/run_file.hpp"
 
 namespace vesk {
 
@@ -13,22 +16,36 @@ namespace vesk {
 class HardcopyTextFile {
  public:
   HardcopyTextFile(std::ostream& console, UnitTable& units) : console_(console), units_(units) {}
-  // A run stop leaves the file as far as it was written.
-  ~HardcopyTextFile();
+  // A run stop leaves a printer file as far as it was written and removes a
+  // plot file that was not finished.
+  ~HardcopyTextFile() { abandon(); }
   HardcopyTextFile(const HardcopyTextFile&) = delete;
   HardcopyTextFile& operator=(const HardcopyTextFile&) = delete;
 
-  void open(const std::string& file_name);
+  // The printer file of the run (NAME.PS, NAME.HGL), taken for this run when
+  // the hardcopy option is answered (RunFile) ...
+  void take_run_file(const std::string& file_name) { run_file_.take(file_name); }
+  // ... and opened, emptied, at the first hardcopy (taken then if not before).
+  void open_run_file(const std::string& file_name);
+  // A file of one plot (an EPS file): written under a name of its own and put
+  // in place by close(), so that no reader ever sees half of it.
+  void open_whole(const std::string& file_name);
   bool is_open() const { return file_.is_open(); }
   std::ostream& stream() { return file_; }
   // Flushes a finished page and checks that it was written.
   void flush();
   void close();
+  // Closes without a word: a file of one plot is removed, not put in place.
+  void abandon();
 
  private:
+  void open_stream(const std::string& path, const std::string& name);
+
   std::ostream& console_;
   UnitTable& units_;
   std::ofstream file_;
+  RunFile run_file_;
+  std::optional<PendingFile> pending_;
   int unit_ = 0;
 };
 

@@ -45,7 +45,7 @@ void HpglFormat::write_pen(const Pen& pen, std::ostream& out) {
 }
 
 void HpglFormat::write_page(const HardcopyPage& page) {
-  if (!file_.is_open()) file_.open(page.file_name);
+  if (!file_.is_open()) file_.open_run_file(page.file_name);
   std::ostream& out = file_.stream();
   write_line(out, "(' IN;PS10364,7961')");
   page.recording.copy_to(out);
@@ -55,7 +55,11 @@ void HpglFormat::write_page(const HardcopyPage& page) {
 }
 
 void HpglFormat::end_run() {
-  if (file_.is_open()) file_.close();
+  if (file_.is_open()) {
+    file_.close();
+  } else {
+    file_.abandon();  // no plot kept: the file taken for the run is given up
+  }
 }
 
 }  // namespace vesk

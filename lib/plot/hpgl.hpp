@@ -17,6 +17,7 @@ class HpglFormat : public HardcopyFormat {
   PageSize page() const override { return kHpglPage; }
   std::string_view extension() const override { return "HGL"; }
   bool file_per_plot() const override { return false; }
+  void begin_run(const std::string& file_name) override { file_.take_run_file(file_name); }
   void record(const PlotDrawing& drawing, std::ostream& recording) override;
   void write_page(const HardcopyPage& page) override;
   void end_run() override;

@@ -28,9 +28,17 @@ void screen_option_table(std::ostream& out) {
 }  // namespace
 
 Plotter::Plotter(Dialogue& dialogue, UnitTable& units, ScreenDevices devices)
-    : dialogue_(dialogue), units_(units), screen_(std::move(devices)), recording_(dialogue.console(), units) {}
+    : dialogue_(dialogue), units_(units), screen_(std::move(devices)) {}
 
-Plotter::~Plotter() = default;
+Plotter::~Plotter() {
+  if (!format_) return;
+  try {
+    format_->end_run();
+  } catch (...) {
+    // The trailer could not be written: the I/O layer has said so on the
+    // console, and the run is ending already.
+  }
+}
 
 std::string Plotter::hardcopy_file_name() const { return rtrim(hardcopy_name_); }
 
@@ -88,6 +96,9 @@ void Plotter::SCREENOPT(std::string_view experiment_name) {
   if (!format_->file_per_plot()) name = rtrim(experiment_name) + "." + std::string(format_->extension());
   hardcopy_name_.assign(name.substr(0, std::min<std::size_t>(name.size(), 255)));
   hardcopy_name_.resize(255, ' ');
+  // The run's file is this run's from now on: another run started in the
+  // same directory meanwhile writes beside it.
+  if (!format_->file_per_plot()) format_->begin_run(hardcopy_file_name());
   options_asked_ = true;
 }
 
@@ -154,7 +165,6 @@ void Plotter::PLOTCLOSE() {
   if (screen_ready()) screen_.update();
   if (format_ && recording_.is_open()) {
     format_->record(drawing_, recording_.stream());
-    recording_.finish();
 
     std::string answer(1, screen_device_ == "Z" ? 'Y' : 'N');
     if (screen_device_ != "Z") {

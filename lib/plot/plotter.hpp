@@ -8,7 +8,7 @@
 #include "files/units.hpp"
 #include "plot/hardcopy_format.hpp"
 #include "plot/plot_drawing.hpp"
-#include "plot/recording_file.hpp"
+#include "plot/plot_recording.hpp"
 #include "plot/screen.hpp"
 #include "plot/window_kit.hpp"
 
@@ -18,7 +18,7 @@ namespace vesk {
 // hands each primitive to the outputs in use: the screen, drawn at once, and,
 // when hardcopy is wanted, the recording of the plot, kept as a drawing in
 // page units. At the end of a plot the chosen hardcopy format writes that
-// drawing into its recording file and, on request, into its hardcopy file.
+// drawing into its recording and, on request, into its hardcopy file.
 //
 // Coordinates are world coordinates of the window set by PLOTWINDOW.
 class Plotter {
@@ -29,8 +29,9 @@ class Plotter {
   static constexpr int kMaxWindows = Screen::kMaxWindows;
 
   Plotter(Dialogue& dialogue, UnitTable& units, ScreenDevices devices = {});
-  // A run stop in the middle of a plot leaves no recording behind; hardcopy
-  // files and screen windows still open are closed.
+  // A run stop finishes the hardcopy files as the end of the run does (the
+  // printer file gets its trailer; a plot file half written is not left
+  // behind) and closes the screen windows; an unfinished plot is not kept.
   ~Plotter();
   Plotter(const Plotter&) = delete;
   Plotter& operator=(const Plotter&) = delete;
@@ -78,7 +79,9 @@ class Plotter {
   bool on_top() const { return on_top_; }
   // 'A' to 'H', or ' ' when no hardcopy is wanted.
   char hardcopy_option() const { return hardcopy_option_; }
-  // Hardcopy file of the run for options A, B, D and F (trailing blanks removed).
+  // Hardcopy file of the run for options A, B, D and F (trailing blanks
+  // removed): the experiment's name. While another run writes that file,
+  // this run writes a free name beside it, named on the console.
   std::string hardcopy_file_name() const;
   int plot_count() const { return plot_count_; }
   bool recording_active() const { return recording_active_; }
@@ -121,7 +124,7 @@ class Plotter {
 
   // The recording of the current plot.
   PlotDrawing drawing_;
-  RecordingFile recording_;
+  PlotRecording recording_;
   bool recording_active_ = false;
   std::string title_ = std::string(80, ' ');
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/run_stop.hpp"
+#include "plot/hardcopy_text_file.hpp"
 #include "support/plot_test_support.hpp"
 
 namespace vesk {
@@ -21,6 +22,14 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 namespace fs = std::filesystem;
+
+// Names of everything in a directory, hidden files included, in order.
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // The lines of the first page of a PostScript printer file between its page
 // set-up and "showpage": what the plot recorded.
@@ -132,7 +141,7 @@ TEST_F(PlotterTest, HpglFileHoldsTheRecordedPlot) {
   p.PLOTMARK(2.0f, 2.0f);
   p.PLOTCLOSE();
   p.PLOTEND();
-  EXPECT_FALSE(fs::exists("PLOTFL.TMP"));
+  EXPECT_EQ(entries(dir_.path()), std::vector<std::string>{"NACL.HGL"});
   const std::vector<std::string> expected = {
       " IN;PS10364,7961",
       " IP;SP1;VS;PA;WU0",
@@ -181,6 +190,7 @@ TEST_F(PlotterTest, PostScriptPrinterFileNumbersItsPages) {
   std::vector<std::string> expected = {
       "%!PS-Adobe-3.0",
       "%%Creator: VESK",
+      "%%Orientation: Landscape",
       "%%Pages: (atend)",
       "%%DocumentSuppliedResources: procset VESK_plots",
       "%%EndComments",
@@ -222,7 +232,7 @@ TEST_F(PlotterTest, PostScriptPrinterFileNumbersItsPages) {
   page("%%Page:   1  1", {"6 slw", "[] 0 sd"}, {});
   page("%%Page:   2  2", {}, {"3 slw", "[8 8] 0 sd"});
   page("%%Page:   3  3", {"6 slw", "[] 0 sd"}, {});
-  expected.push_back("%%Trailer");
+  expected.insert(expected.end(), {"%%Trailer", "%%Pages: 3", "%%EOF"});
   EXPECT_THAT(read_lines("NACL.PS"), ElementsAreArray(expected));
   test::expect_ghostscript_accepts("NACL.PS");
 }
@@ -482,7 +492,8 @@ TEST_P(NoScreenHardcopy, EveryOptionMakesAReadableFile) {
   }
   p.PLOTEND();
   EXPECT_EQ(p.plot_count(), 0);
-  EXPECT_FALSE(fs::exists("PLOTFL.TMP"));
+  EXPECT_THAT(entries(dir_.path()), ::testing::Contains(c.file));
+  EXPECT_THAT(entries(dir_.path()), ::testing::Each(::testing::Not(::testing::StartsWith("."))));
   if (p.hardcopy_option() == 'A') {
     test::expect_hp2xx_accepts(c.file);
   } else {
@@ -654,43 +665,172 @@ TEST_F(PlotterTest, HardcopyIsAskedPerPlotOnlyWhenSaving) {
     PlotRun run("A\nN\n");
     run.plotter.SCREENOPT("NACL");
     run.plotter.PLOTOPEN();
-    EXPECT_FALSE(fs::exists("PLOTFL.TMP"));
+    EXPECT_EQ(entries(dir_.path()), std::vector<std::string>{});
     EXPECT_FALSE(run.plotter.recording_active());
     run.plotter.PLOTCLOSE();
     run.plotter.PLOTEND();
     EXPECT_THAT(run.console.str(), Not(HasSubstr("Do you want hardcopy")));
   }
   {
-    // A page is counted only for a plot the user keeps.
+    // A page is counted only for a plot the user keeps. The recording is the
+    // run's own, in memory: a plot puts no file in the directory (another run
+    // there could truncate or delete it), so the directory holds only the
+    // printer file, taken for the run and empty until a plot is kept.
     PlotRun run("B\nY\nB\nN\ny\n");
     auto& p = run.plotter;
     p.SCREENOPT("NACL");
     for (int plot = 0; plot < 2; ++plot) {
       p.PLOTOPEN();
-      EXPECT_TRUE(fs::exists("PLOTFL.TMP"));
+      EXPECT_TRUE(p.recording_active());
+      EXPECT_EQ(entries(dir_.path()), std::vector<std::string>{"NACL.PS"});
       p.PLOTCLOSE();
-      EXPECT_FALSE(fs::exists("PLOTFL.TMP"));
-      EXPECT_EQ(fs::exists("NACL.PS"), plot == 1);
+      EXPECT_EQ(entries(dir_.path()), std::vector<std::string>{"NACL.PS"});
+      EXPECT_EQ(fs::file_size("NACL.PS") > 0, plot == 1);
     }
     p.PLOTEND();
     EXPECT_EQ(count_of(run.console.str(), " Do you want hardcopy of this plot (Y,<N>) >"), 2u);
     const std::vector<std::string> ps = read_lines("NACL.PS");
     EXPECT_EQ(std::count(ps.begin(), ps.end(), "%%Page:   1  1"), 1);
-    EXPECT_EQ(ps.back(), "%%Trailer");
+    EXPECT_THAT(std::vector<std::string>(ps.end() - 3, ps.end()),
+                ElementsAreArray({"%%Trailer", "%%Pages: 1", "%%EOF"}));
   }
 }
 
-TEST_F(PlotterTest, RunStopInAPlotRemovesTheRecording) {
+TEST_F(PlotterTest, RunStopInAPlotLeavesNoFile) {
   {
-    // The keyboard ends at the hardcopy question: the run stops there.
+    // The keyboard ends at the hardcopy question: the run stops there,
+    // before any plot was kept.
     PlotRun run("A\nY\nD\n");
     run.plotter.SCREENOPT("NACL");
     run.plotter.PLOTOPEN();
     run.plotter.PLOTMOVE(0.0f, 0.0f);
     EXPECT_THROW(run.plotter.PLOTCLOSE(), RunStop);
-    EXPECT_TRUE(fs::exists("PLOTFL.TMP"));
   }
-  EXPECT_FALSE(fs::exists("PLOTFL.TMP"));
+  // The printer file taken for the run was never written: it goes too.
+  EXPECT_EQ(entries(dir_.path()), std::vector<std::string>{});
+}
+
+// One small plot: a line corner to corner and a text.
+void draw_small_plot(Plotter& p) {
+  p.PLOTOPEN();
+  p.PLOTWINDOW(0.0f, 1.0f, 0.0f, 1.0f);
+  p.PLOTMOVE(0.0f, 0.0f);
+  p.PLOTDRAW(1.0f, 1.0f);
+  p.PLOTSTROKE();
+  p.PLOTTEXT(0.1f, 0.5f, 0.05f, 0.0f, "Fo (obs)");
+  p.PLOTCLOSE();
+}
+
+// A run stop (here the end of input at the second plot's hardcopy question)
+// finishes the hardcopy files as the end of the run does: the kept plot is
+// complete and readable, and nothing half written or temporary is left.
+struct StopCase {
+  const char* typed;
+  const char* file;
+  std::vector<std::string> tail;  // last lines of the file
+  friend std::ostream& operator<<(std::ostream& o, const StopCase& c) { return o << test::label(c.typed); }
+};
+
+class RunStopFinishesFiles : public PlotterTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(RunStopFinishesFiles, KeptPlotsStayReadable) {
+  const StopCase& c = GetParam();
+  {
+    PlotRun run(c.typed);
+    run.plotter.SCREENOPT("NACL");
+    draw_small_plot(run.plotter);
+    EXPECT_THROW(draw_small_plot(run.plotter), RunStop);
+  }
+  EXPECT_EQ(entries(dir_.path()), std::vector<std::string>{c.file});
+  const std::vector<std::string> lines = read_lines(c.file);
+  ASSERT_GE(lines.size(), c.tail.size());
+  EXPECT_THAT(std::vector<std::string>(lines.end() - c.tail.size(), lines.end()), ElementsAreArray(c.tail));
+  if (std::string(c.file).ends_with(".HGL")) {
+    test::expect_hp2xx_accepts(c.file);
+  } else {
+    test::expect_ghostscript_accepts(c.file);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plotter, RunStopFinishesFiles,
+    ::testing::Values(StopCase{"A\nY\nB\nY\n", "NACL.PS", {"showpage", "%%Trailer", "%%Pages: 1", "%%EOF"}},
+                      StopCase{"A\nY\nD\nY\n", "NACL.PS", {"showpage", "%%Trailer", "%%Pages: 1", "%%EOF"}},
+                      StopCase{"A\nY\nA\nY\n", "NACL.HGL", {" PU 1000,1000;SP0;PG;", "\x1b%0A\x1b" "E"}},
+                      StopCase{"A\nY\nC\nY\nFirst\nFIRST\n", "FIRST.EPS", {"showpage", "%%Trailer"}},
+                      // The stop comes at the second plot's title: its file is never begun.
+                      StopCase{"A\nY\nE\nY\nFirst\nFIRST\nY\n", "FIRST.EPS", {"showpage", "%%Trailer"}}));
+
+// Two runs with one experiment in one directory: the printer file is taken
+// by the first run at its hardcopy option; the second says so at its first
+// hardcopy and writes beside it. Each file is the file of a run made alone.
+TEST_F(PlotterTest, SecondRunWritesBesideTheFirstsPrinterFile) {
+  for (const char* option : {"B", "A"}) {
+    SCOPED_TRACE(option);
+    const std::string ext = std::string(option) == "B" ? "PS" : "HGL";
+    std::string alone;
+    {
+      PlotRun run(std::string("Z\n") + option + "\n");
+      run.plotter.SCREENOPT("NACL");
+      draw_small_plot(run.plotter);
+      run.plotter.PLOTEND();
+      alone = test::file_text("NACL." + ext);
+      fs::remove("NACL." + ext);
+    }
+    PlotRun first(std::string("Z\n") + option + "\n"), second(std::string("Z\n") + option + "\n");
+    first.plotter.SCREENOPT("NACL");
+    second.plotter.SCREENOPT("NACL");
+    EXPECT_EQ(second.console.str(), first.console.str()) << "nothing is said before the first hardcopy";
+    draw_small_plot(second.plotter);
+    draw_small_plot(first.plotter);
+    second.plotter.PLOTEND();
+    first.plotter.PLOTEND();
+    EXPECT_THAT(first.console.str(), Not(HasSubstr("another run")));
+    EXPECT_THAT(second.console.str(), HasSubstr(" NACL." + ext +
+                                                " is being written by another run; this run writes its hardcopy to NACL_2." +
+                                                ext + "\n"));
+    EXPECT_EQ(test::file_text("NACL." + ext), alone);
+    EXPECT_EQ(test::file_text("NACL_2." + ext), alone);
+    fs::remove("NACL." + ext);
+    fs::remove("NACL_2." + ext);
+  }
+  // The PDF file of a run is taken the same way.
+  PlotRun first("Z\nF\n"), second("Z\nF\n");
+  first.plotter.SCREENOPT("NACL");
+  second.plotter.SCREENOPT("NACL");
+  draw_small_plot(second.plotter);
+  draw_small_plot(first.plotter);
+  second.plotter.PLOTEND();
+  first.plotter.PLOTEND();
+  EXPECT_THAT(second.console.str(), HasSubstr(" NACL.PDF is being written by another run; this run writes its hardcopy to NACL_2.PDF\n"));
+  EXPECT_EQ(entries(dir_.path()), (std::vector<std::string>{"NACL.PDF", "NACL_2.PDF"}));
+  EXPECT_EQ(test::file_text("NACL.PDF").substr(0, 5), "%PDF-");
+  EXPECT_EQ(test::file_text("NACL_2.PDF").substr(0, 5), "%PDF-");
+}
+
+// An EPS file appears under its name only once it is complete; one given up
+// leaves nothing, and an older file of that name stays as it was.
+TEST_F(PlotterTest, EpsFileAppearsOnlyWhenComplete) {
+  std::ostringstream console;
+  UnitTable units;
+  { std::ofstream("FIG.EPS") << "older\n"; }
+  {
+    HardcopyTextFile eps(console, units);
+    eps.open_whole("FIG.EPS");
+    eps.stream() << "%!PS-Adobe-3.0 EPSF-3.0\n";
+    eps.flush();
+    EXPECT_EQ(test::file_text("FIG.EPS"), "older\n");
+    EXPECT_EQ(entries(dir_.path()).size(), 2u);
+  }  // a run stop while the file is written
+  EXPECT_EQ(entries(dir_.path()), std::vector<std::string>{"FIG.EPS"});
+  EXPECT_EQ(test::file_text("FIG.EPS"), "older\n");
+  HardcopyTextFile eps(console, units);
+  eps.open_whole("FIG.EPS");
+  eps.stream() << "%%Trailer\n";
+  eps.close();
+  EXPECT_EQ(entries(dir_.path()), std::vector<std::string>{"FIG.EPS"});
+  EXPECT_EQ(test::file_text("FIG.EPS"), "%%Trailer\n");
+  EXPECT_EQ(console.str(), "");
 }
 
 // Without a display the screen option is refused when it is answered, in one

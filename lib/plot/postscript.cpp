@@ -116,6 +116,8 @@ void PostScriptFormat::write_prolog(const std::string& title) {
   std::ostream& out = file_.stream();
   write_line(out, eps_ ? "('%!PS-Adobe-3.0 EPSF-3.0')" : "('%!PS-Adobe-3.0')");
   write_line(out, "('%%Creator: VESK')");
+  // Viewers turn the pages the way the page set-up ("90 r") lays them.
+  if (!eps_) write_line(out, "('%%Orientation: Landscape')");
   if (eps_) {
     write_line(out, "('%%Title: ',A)", title);
     write_line(out, "('%%BoundingBox: -1 -1 330 255')");
@@ -139,7 +141,13 @@ void PostScriptFormat::write_prolog(const std::string& title) {
 void PostScriptFormat::write_page(const HardcopyPage& page) {
   // An EPS file holds one plot; a printer file numbers its pages.
   page_count_ = eps_ ? 1 : page_count_ + 1;
-  if (!file_.is_open()) file_.open(page.file_name);
+  if (!file_.is_open()) {
+    if (eps_) {
+      file_.open_whole(page.file_name);
+    } else {
+      file_.open_run_file(page.file_name);
+    }
+  }
   std::ostream& out = file_.stream();
   if (page_count_ == 1) write_prolog(page.title);
   if (!eps_) {
@@ -157,9 +165,17 @@ void PostScriptFormat::write_page(const HardcopyPage& page) {
 }
 
 void PostScriptFormat::end_run() {
-  // A printer file has had its pages.
-  if (!file_.is_open()) return;
-  write_line(file_.stream(), "('%%Trailer')");
+  // An EPS file still open here was cut short by a run stop: no reader gets
+  // it. A printer file without a kept plot is given up as it was.
+  if (eps_ || !file_.is_open()) {
+    file_.abandon();
+    return;
+  }
+  // A printer file has had its pages; their count was promised "(atend)".
+  std::ostream& out = file_.stream();
+  write_line(out, "('%%Trailer')");
+  write_line(out, "('%%Pages: ',I0)", page_count_);
+  write_line(out, "('%%EOF')");
   file_.close();
 }
 

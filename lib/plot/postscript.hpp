@@ -25,6 +25,9 @@ class PostScriptFormat : public HardcopyFormat {
   PageSize page() const override { return kPostScriptPage; }
   std::string_view extension() const override { return eps_ ? "EPS" : "PS"; }
   bool file_per_plot() const override { return eps_; }
+  void begin_run(const std::string& file_name) override {
+    if (!eps_) file_.take_run_file(file_name);
+  }
   void record(const PlotDrawing& drawing, std::ostream& recording) override;
   void write_page(const HardcopyPage& page) override;
   void end_run() override;

@@ -23,8 +23,8 @@
 
 namespace vesk::test {
 
-// Every test works in a directory of its own: the recording file "PLOTFL.TMP"
-// has a fixed name in the current directory.
+// Every test works in a directory of its own: the hardcopy files are named
+// after the experiment in the current directory.
 class ScratchDir {
  public:
   ScratchDir() : home_(std::filesystem::current_path()) {

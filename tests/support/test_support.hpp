@@ -14,7 +14,7 @@
 namespace vesk::testing {
 
 // A temporary folder that is the current directory for the test's lifetime,
-// so that files named by the programs (PLOTFL.TMP, NAME.EXP) land in it.
+// so that files named by the programs (NAME.PS, NAME.EXP) land in it.
 class TempDir {
  public:
   TempDir() {

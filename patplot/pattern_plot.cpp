@@ -27,7 +27,14 @@ void pattern_plot(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, Current
     profplot.pattern_xlabel = "Energy, keV         ";
   }
   std::string ylabel;
-  if (options.NORMON) {
+  if (options.SQRTON) {
+    // The label field holds 20 characters: the longest label is abbreviated.
+    if (options.NORMON) {
+      ylabel = kind == 'T' ? "sqrt(Norm.cnt/musec)" : "sqrt(Norm. Counts)  ";
+    } else {
+      ylabel = kind == 'T' ? "sqrt(Counts/musec.) " : "sqrt(Counts)        ";
+    }
+  } else if (options.NORMON) {
     ylabel = kind == 'T' ? "Norm. count/musec.  " : "Norm. Counts        ";
   } else {
     ylabel = kind == 'T' ? "Counts/musec.       " : "Counts              ";
@@ -60,6 +67,15 @@ void pattern_plot(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot, Current
   args.ylabel = ylabel;
   args.marker_word = options.MARKON ? hist.ORFLAGS : 0;
   args.flags = std::span<const int>(hist.HFLAG.data(), std::min(n, hist.HFLAG.size()));
+  args.sqrt_scale = options.SQRTON;
+  // The agreement factors come from the profile file's own values (with the
+  // background, on its scale), whatever the plot subtracts or divides; they
+  // need a calculated profile.
+  const FitProfile fit{args.x1, std::span<const float>(hist.HOBS.data(), n),
+                       std::span<const float>(hist.HCALC.data(), n),
+                       std::span<const float>(hist.HWGT.data(), std::min(n, hist.HWGT.size())), args.flags};
+  args.legend = options.FITON;
+  if (options.FITON && hist.CALCOK) args.fit = &fit;
   profplot.PROFPLOT(plot, dialogue, args);
 }
 

@@ -51,6 +51,7 @@ void help(std::ostream& out) {
              "'  B   - Toggle background subtraction control',/,"
              "'  C   - Toggle cursor control',/,"
              "'  D   - Difference curve toggle',/,"
+             "'  F   - Fit statistics and legend on plot toggle',/,"
              "'  H n - Read powder histogram \"n\"',/,"
              "'  I   - I/Io or I on Y-axis toggle',/,"
              "'  L   - List histogram titles & plot options',/,"
@@ -61,7 +62,8 @@ void help(std::ostream& out) {
              "'  R   - Plot radial distribution functions',/,"
              "'  S   - Set initial plot ranges toggle',/,"
              "'  T   - D-spacing or TOF/2-theta on X-axis toggle',/,"
-             "'  X   - Exit from PATVIEW')");
+             "'  X   - Exit from PATVIEW',/,"
+             "'  Y   - Square-root intensity scale toggle')");
 }
 
 // The two lines that say which way an option is set.
@@ -78,6 +80,10 @@ constexpr Toggle kMarkers{"(' Reflection positions will be marked')", "(' Reflec
 constexpr Toggle kAskScale{"(' Plot scale will be requested before plot')", "(' Full scale plot will be displayed')"};
 // The O command and the L listing word the point marks differently.
 constexpr Toggle kPoints{"(' Points will be plotted as \"+\"')", "(' Points will be plotted as \".\"')"};
+constexpr Toggle kSqrtScale{"(' Intensities will be plotted on a square-root scale')",
+                            "(' Intensities will be plotted on a linear scale')"};
+constexpr Toggle kFitLegend{"(' Fit statistics and legend will be shown on plots')",
+                            "(' Fit statistics and legend will not be shown on plots')"};
 constexpr Toggle kPointsListed{"(' Observed points will be plotted as\"+\"')",
                                "(' Observed points will be plotted as \".\"')"};
 
@@ -142,6 +148,10 @@ void list_all(Session& s) {
   say(out, (o.PLOTOPT & kAskScaleBit) != 0, kAskScale);
   say(out, (o.PLOTOPT & kPlusBit) != 0, kPointsListed);
   say(out, (o.PLOTOPT & kCursorBit) != 0, kCursor);
+  // Listed only when on, so that the listing of a run that never uses them
+  // stays as it always was.
+  if (o.SQRTON) say(out, true, kSqrtScale);
+  if (o.FITON) say(out, true, kFitLegend);
 }
 
 // H and N: choose a histogram and load it when its status allows plotting.
@@ -195,10 +205,12 @@ void run_command(Session& s, std::string& command, int& mode) {
     case 'B': toggle(out, o.BKGON, kBackground); break;
     case 'C': toggle(out, o.PLOTOPT, kCursorBit, kCursor); break;
     case 'D': toggle(out, o.DIFFON, kDifference); break;
+    case 'F': toggle(out, o.FITON, kFitLegend); break;
     case 'I': toggle(out, o.NORMON, kNormalise); break;
     case 'M': toggle(out, o.MARKON, kMarkers); break;
     case 'O': toggle(out, o.PLOTOPT, kPlusBit, kPoints); break;
     case 'S': toggle(out, o.PLOTOPT, kAskScaleBit, kAskScale); break;
+    case 'Y': toggle(out, o.SQRTON, kSqrtScale); break;
     case 'T':
       o.DSPACE = !o.DSPACE;
       x_axis_line(out, o.DSPACE, s.hist.code);
@@ -259,7 +271,7 @@ void patview_main(const std::vector<std::string>& args, std::istream& keyboard, 
   std::string command(1, ' ');
   int mode = 1;
   while (command != "X") {
-    dialogue.ASKTEXT("Enter command (<?>,B,C,D,H,I,L,M,N,O,P,R,S,T,X)", mode, command);
+    dialogue.ASKTEXT("Enter command (<?>,B,C,D,H,I,L,M,N,O,P,R,S,T,X,Y,F)", mode, command);
     mode = 1;
     UPCASE(command);
     run_command(s, command, mode);

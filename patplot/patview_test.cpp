@@ -16,7 +16,7 @@ using testing::TempDir;
 using testing::write_exp;
 using Records = std::vector<std::pair<std::string, std::string>>;
 
-const std::string kCommand = " Enter command (<?>,B,C,D,H,I,L,M,N,O,P,R,S,T,X) >";
+const std::string kCommand = " Enter command (<?>,B,C,D,H,I,L,M,N,O,P,R,S,T,X,Y,F) >";
 const std::string kAskHist = "  Enter histogram number >";
 
 std::string right(long long v, std::size_t w) {
@@ -115,6 +115,7 @@ const std::string kHelp =
     "  B   - Toggle background subtraction control\n"
     "  C   - Toggle cursor control\n"
     "  D   - Difference curve toggle\n"
+    "  F   - Fit statistics and legend on plot toggle\n"
     "  H n - Read powder histogram \"n\"\n"
     "  I   - I/Io or I on Y-axis toggle\n"
     "  L   - List histogram titles & plot options\n"
@@ -125,7 +126,8 @@ const std::string kHelp =
     "  R   - Plot radial distribution functions\n"
     "  S   - Set initial plot ranges toggle\n"
     "  T   - D-spacing or TOF/2-theta on X-axis toggle\n"
-    "  X   - Exit from PATVIEW\n";
+    "  X   - Exit from PATVIEW\n"
+    "  Y   - Square-root intensity scale toggle\n";
 
 // What loading histogram n prints after " New histogram selected".
 std::string loaded(int n, const std::string& description,
@@ -172,6 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                     " Points will be plotted as \".\"\n Points will be plotted as \"+\"\n"},
         CommandCase{"AskScale", "S S X\n",
                     " Plot scale will be requested before plot\n Full scale plot will be displayed\n"},
+        CommandCase{"SquareRootScale", "Y y X\n",
+                    " Intensities will be plotted on a square-root scale\n"
+                    " Intensities will be plotted on a linear scale\n"},
+        CommandCase{"FitStatistics", "F F X\n",
+                    " Fit statistics and legend will be shown on plots\n"
+                    " Fit statistics and legend will not be shown on plots\n"},
         // With no histogram the histogram's own unit has no name.
         CommandCase{"DspacingWithoutHistogram", "T T X\n", " Plot will use D-spacing in angstroms \n"},
         CommandCase{"DspacingTimeOfFlight", "H 2 T T X\n",
@@ -233,6 +241,19 @@ TEST(PatviewListing, HistoryHistogramsAndOptions) {
        " Reflection positions will not be marked\n Intensities will not be divided by incident spectrum\n"
        " Full scale plot will be displayed\n Observed points will be plotted as\"+\"\n"
        " Cursor will not be active\n"},
+      // The square-root scale and the fit statistics are listed only while on.
+      {"Y F F ",
+       " Background will not be subtracted\n Difference curves will not be plotted\n"
+       " Reflection positions will not be marked\n Intensities will not be divided by incident spectrum\n"
+       " Plot will use D-spacing in angstroms \n Full scale plot will be displayed\n"
+       " Observed points will be plotted as\"+\"\n Cursor will not be active\n"
+       " Intensities will be plotted on a square-root scale\n"},
+      {"F ",
+       " Background will not be subtracted\n Difference curves will not be plotted\n"
+       " Reflection positions will not be marked\n Intensities will not be divided by incident spectrum\n"
+       " Plot will use D-spacing in angstroms \n Full scale plot will be displayed\n"
+       " Observed points will be plotted as\"+\"\n Cursor will not be active\n"
+       " Fit statistics and legend will be shown on plots\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);

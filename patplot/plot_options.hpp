@@ -16,6 +16,8 @@ struct PlotOptions {
   bool NORMON = false;
   bool MARKON = false;
   bool DSPACE = true;
+  bool SQRTON = false;  // intensities on a square-root scale
+  bool FITON = false;   // Rp, Rwp and a legend on the pattern plot
   int PLOTOPT = kPlusBit;
 };
 

@@ -7,6 +7,8 @@
 
 #include "console/layout.hpp"
 #include "base/fixed_text.hpp"
+#include "patplot/intensity_scale.hpp"
+#include "patplot/plot_legend.hpp"
 #include "patplot/profile_flags.hpp"
 
 namespace vesk {
@@ -132,13 +134,16 @@ struct ProfPlot::CurveBuffer {
 // The curves of one PROFPLOT call cut to their counts, and what the plot
 // series reads of them.
 struct ProfPlot::Curves {
-  std::span<const float> x1, y1, x2, y2;
+  std::span<const float> x1, y1, x2, y2;  // y as plotted: on the square-root scale with sqrt_scale
+  std::span<const float> raw_y1, raw_y2;  // y as given
   int n1 = 0, n2 = 0;
   bool second = false;      // a second curve is drawn
   bool difference = false;  // and the difference curve below
   bool descending = false;  // x falls along the points
   int marker_word = 0;
   std::span<const int> flags;
+  bool sqrt_scale = false;
+  std::vector<float> scaled_y1, scaled_y2;  // the square-root scale's copies
 
   explicit Curves(const ProfPlotArgs& args) {
     // The spans may be longer than the counts; never read past either.
@@ -150,6 +155,15 @@ struct ProfPlot::Curves {
     y1 = args.y1.first(static_cast<std::size_t>(n1));
     x2 = args.x2.first(static_cast<std::size_t>(n2));
     y2 = args.y2.first(static_cast<std::size_t>(n2));
+    raw_y1 = y1, raw_y2 = y2;
+    sqrt_scale = args.sqrt_scale;
+    if (sqrt_scale) {
+      // Transformed once, so that scaling, thinning and drawing read one set of values.
+      scaled_y1.resize(y1.size()), scaled_y2.resize(y2.size());
+      std::transform(y1.begin(), y1.end(), scaled_y1.begin(), signed_sqrt);
+      std::transform(y2.begin(), y2.end(), scaled_y2.begin(), signed_sqrt);
+      y1 = scaled_y1, y2 = scaled_y2;
+    }
     marker_word = args.marker_word;
     flags = args.flags;
     // d-spacing of constant-wavelength and energy data falls along the points.
@@ -174,6 +188,13 @@ struct ProfPlot::Curves {
     }
     const int first = descending ? std::min(below + 1, std::max(n, 1)) : std::max(below - 1, 1);
     return {first - 1, last_in - 1};
+  }
+  // Observed less calculated at point i, on the plot's intensity scale: on
+  // the square-root scale the difference itself is transformed.
+  float difference_at(int i) const {
+    const std::size_t iu = static_cast<std::size_t>(i);
+    const float d = raw_y1[iu] - raw_y2[iu];
+    return sqrt_scale ? signed_sqrt(d) : d;
   }
   int flag(int i) const {
     return i >= 0 && static_cast<std::size_t>(i) < flags.size() ? flags[static_cast<std::size_t>(i)] : 0;
@@ -222,6 +243,11 @@ void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& a
 
   std::vector<int> kept(MAXTHIN);
   CurveBuffer buf;
+  std::vector<std::pair<float, float>> drawn;  // frame positions the legend should not hide
+  auto note_drawn = [&] {
+    if (!args.legend) return;
+    for (std::size_t i = 0; i < buf.x.size(); ++i) drawn.push_back(frame_point(buf.x[i], buf.y[i]));
+  };
   auto y1 = [&](int i) { return c.y1[static_cast<std::size_t>(i)]; };
   auto y2 = [&](int i) { return c.y2[static_cast<std::size_t>(i)]; };
   while (true) {
@@ -242,16 +268,20 @@ void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& a
     plot.SETMARK((args.options & kPlusBit) ? 2 : 0, kMarkSize);
     const bool joined = (args.options & kJoinedBit) != 0;
     CURVEDRAW(plot, buf.x, buf.y, joined ? 0 : -1);
+    drawn.clear();
+    note_drawn();
     // 6. The second curve.
     if (c.second) {
       c.thin_into(buf, kept, c.x2, r2, false, y2);
       plot.PLOTPEN(1, 0, 4);
       CURVEDRAW(plot, buf.x, buf.y, joined ? -1 : 0);
+      note_drawn();
     }
     // 7. The difference curve and its zero line.
     if (c.difference) draw_difference(plot, c, {r2.first, std::min(r2.last, c.n1 - 1)}, buf, kept);
     // 8. One row of reflection markers per phase.
     if (c.marker_word != 0) draw_markers(plot, c, r1, t1.step, buf);
+    draw_fit_extras(plot, args, c, xr, drawn);
 
     // 9. to 11. Cursor, hardcopy, next range.
     if (args.options & kCursorBit) cursor_readout(plot);
@@ -272,7 +302,10 @@ void ProfPlot::scale_y(Dialogue& dialogue, const Curves& c, IndexRange r1, const
       const float w = c.y2[static_cast<std::size_t>(i)];
       if (!(w > 0.0f) || !std::isfinite(w)) continue;
       lo = std::min(lo, w), hi = std::max(hi, w);
-      if (c.difference && std::isfinite(v)) dlo = std::min(dlo, v - w), dhi = std::max(dhi, v - w);
+      if (c.difference && std::isfinite(v)) {
+        const float d = c.difference_at(i);
+        dlo = std::min(dlo, d), dhi = std::max(dhi, d);
+      }
     }
     if (lo > hi) lo = hi = 0.0f;    // no point in range: an empty frame
     if (dlo > dhi) dlo = dhi = 0.0f;
@@ -303,9 +336,8 @@ void ProfPlot::draw_difference(Plotter& plot, const Curves& c, IndexRange rd, Cu
                                std::span<int> kept) const {
   // Excluded points sit on the zero line.
   c.thin_into(buf, kept, c.x2, rd, true, [&](int i) {
-    const std::size_t iu = static_cast<std::size_t>(i);
     if (c.marker_word != 0 && (c.flag(i) & kExcludedBit) != 0) return diff_base_;
-    return c.y1[iu] - c.y2[iu] + diff_base_;
+    return c.difference_at(i) + diff_base_;
   });
   plot.PLOTPEN(1, 0, 6);
   CURVEDRAW(plot, buf.x, buf.y, 0);
@@ -399,18 +431,37 @@ void ProfPlot::AXISDRAW(Plotter& plot, float xlo, float xhi, float ylo, float yh
 void ProfPlot::CURVEDRAW(Plotter& plot, std::span<const float> x, std::span<const float> y, int mode) const {
   const std::size_t n = std::min(x.size(), y.size());
   if (n == 0) return;
-  const float wx = window_.xhi - window_.xlo;
-  const float wy = window_.yhi - window_.ylo;
-  // Points outside the window are drawn on the frame edge, not dropped.
-  auto px = [&](float v) { return std::clamp(v - window_.xlo, 0.0f, wx) * kFrameWidth / wx; };
-  auto py = [&](float v) { return std::clamp(v - window_.ylo, 0.0f, wy) * kFrameHeight / wy; };
   if (mode < 0) {
-    for (std::size_t i = 0; i < n; ++i) plot.PLOTMARK(px(x[i]), py(y[i]));
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto [px, py] = frame_point(x[i], y[i]);
+      plot.PLOTMARK(px, py);
+    }
     return;
   }
-  plot.PLOTMOVE(px(x[0]), py(y[0]));
-  for (std::size_t i = 1; i < n; ++i) plot.PLOTDRAW(px(x[i]), py(y[i]));
+  const auto [px0, py0] = frame_point(x[0], y[0]);
+  plot.PLOTMOVE(px0, py0);
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto [px, py] = frame_point(x[i], y[i]);
+    plot.PLOTDRAW(px, py);
+  }
   if (mode == 0) plot.PLOTSTROKE();
+}
+
+std::pair<float, float> ProfPlot::frame_point(float x, float y) const {
+  // Points outside the window are drawn on the frame edge, not dropped.
+  const float wx = window_.xhi - window_.xlo;
+  const float wy = window_.yhi - window_.ylo;
+  return {std::clamp(x - window_.xlo, 0.0f, wx) * kFrameWidth / wx,
+          std::clamp(y - window_.ylo, 0.0f, wy) * kFrameHeight / wy};
+}
+
+void ProfPlot::draw_fit_extras(Plotter& plot, const ProfPlotArgs& args, const Curves& c, XRange xr,
+                               std::span<const std::pair<float, float>> drawn) const {
+  if (args.fit != nullptr) draw_fit_statistics(plot, fit_statistics(*args.fit, xr));
+  if (!args.legend) return;
+  const bool joined = (args.options & kJoinedBit) != 0;
+  const std::vector<LegendEntry> entries = legend_entries(joined, c.second, c.difference, c.marker_word);
+  draw_legend(plot, entries, legend_on_left(drawn, entries.size()), (args.options & kPlusBit) ? 2 : 0);
 }
 
 void ProfPlot::cursor_readout(Plotter& plot) const {

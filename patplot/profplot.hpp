@@ -2,8 +2,10 @@
 #pragma once
 #include <span>
 #include <string>
+#include <utility>
 
 #include "console/dialogue.hpp"
+#include "patplot/fit_statistics.hpp"
 #include "patplot/plot_options.hpp"
 #include "patplot/profile_math.hpp"
 #include "plot/plotter.hpp"
@@ -22,6 +24,9 @@ struct ProfPlotArgs {
   std::string xlabel, ylabel;      // 20 characters each
   int marker_word = 0;             // phase_bit(1..9) markers drawn, kLeaveOutBit leave out flagged points
   std::span<const int> flags;      // HFLAG, read only when marker_word != 0
+  bool sqrt_scale = false;         // every curve's y as sign(y)*sqrt(|y|), the difference too
+  bool legend = false;             // a legend of the curves and marker rows in the frame
+  const FitProfile* fit = nullptr; // Rp and Rwp of the plotted X range under the frame; null: none
 };
 
 // What the range question decided for the next plot.
@@ -75,6 +80,12 @@ class ProfPlot {
   void FRAMETEXT(Plotter& plot, const ProfPlotArgs& args);
   void AXISDRAW(Plotter& plot, float xlo, float xhi, float ylo, float yhi);
   void CURVEDRAW(Plotter& plot, std::span<const float> x, std::span<const float> y, int mode) const;
+  // Frame position (0..12.5 by 0..7.5) of a data point; points outside the
+  // window land on the frame edge.
+  std::pair<float, float> frame_point(float x, float y) const;
+  // The legend and the fit statistics of the F toggle over the drawn points.
+  void draw_fit_extras(Plotter& plot, const ProfPlotArgs& args, const Curves& c, XRange xr,
+                       std::span<const std::pair<float, float>> drawn) const;
   void cursor_readout(Plotter& plot) const;
 
   float ylo_ = 0, yhi_ = 1;

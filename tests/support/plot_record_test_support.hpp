@@ -27,6 +27,7 @@ struct RecordedPath {
 struct RecordedText {
   float x = 0, y = 0;
   int angle = 0;
+  int colour = 1;  // the pen's colour, which texts take too
   std::string text;
 };
 
@@ -125,6 +126,7 @@ inline std::vector<RecordedPage> read_pages(const std::filesystem::path& file) {
         t.y = page.paths.back().points.front().second;
       }
       t.angle = angle;
+      t.colour = colour;
       // Parentheses and backslashes of the text are escaped in the recording.
       for (std::size_t i = 1; i + 3 < line.size(); ++i) {
         if (line[i] == '\\' && i + 4 < line.size()) ++i;

@@ -4,6 +4,7 @@
 // several peaks on a P 1 grid, 16 contour levels spread over its range, no
 // screen (option Z) and hardcopy B: sampling, tracing, recording and the copy
 // into the hardcopy file are all inside the timed call. The budget is 20 ms.
+// Then the same 42 A at the largest grid, 1001 by 1001 points.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -111,7 +112,42 @@ int main() {
     fill_ms = std::chrono::duration<double, std::milli>(t2 - t1).count() / reps;
     plot.PLOTEND();
   }
+  // The largest section: 1001 by 1001 points over the same 42 A (grid
+  // 0.042 A), 16 levels, into a PostScript file of its own.
+  constexpr int large_reps = 3;
+  double large_ms = 0;
+  {
+    vesk::UnitTable units;
+    std::istringstream keyboard("Z\nB\n");
+    std::ostringstream console;
+    vesk::Dialogue dialogue(keyboard, console, units);
+    vesk::Plotter plot(dialogue, units);
+    vesk::RecordStore store(units, console);
+    if (!store.open_file(11, "B.EXP", false)) return 1;
+    plot.SCREENOPT("L");
+    const vesk::MapStore map = peak_map();
+    vesk::SymmetryOps ops;
+    vesk::MapSampler sampler;
+    sampler.use_map(map, ops);
+    vesk::MapFacts facts;
+    facts.scale = 0.1f;
+    vesk::ViewerSettings s;
+    s.CENTER = {0.5f, 0.5f, 0.5f};
+    s.HALFSIZE = 21.0f;
+    s.GRIDSTEP = 0.042f;
+    s.PLOTMAT = {1.0f / 12, 0, 0, 0, 1.0f / 12, 0, 0, 0, 1.0f / 12};
+    s.NCONT = 16;
+    for (int n = 0; n < 16; ++n) s.CONVAL[n] = 0.5f * static_cast<float>(n + 1) - 0.25f;
+    vesk::SectionGrid grid;
+    vesk::fill_section_grid(s, sampler, grid, console);
+    if (grid.Np != 1001) return 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int r = 0; r < large_reps; ++r) vesk::section_plot(plot, store, 11, facts, s, sampler, console);
+    large_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / large_reps;
+    plot.PLOTEND();
+  }
   const auto ps_bytes = std::filesystem::file_size(dir / "B.PS");
+  const auto large_bytes = std::filesystem::file_size(dir / "L.PS");
   std::filesystem::current_path(home);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
@@ -119,5 +155,8 @@ int main() {
               " (processor time %.3f ms; of it sampling the grid %.3f ms; %.0f kB of PostScript a page);"
               " budget 20 ms\n",
               ms, cpu_ms, fill_ms, static_cast<double>(ps_bytes) / (reps + 1) / 1024.0);
+  std::printf("map_plot_bench: section plot 1001x1001 (grid 0.042 A), 16 levels, hardcopy B: %.1f ms per plot"
+              " (%.0f kB of PostScript a page)\n",
+              large_ms, static_cast<double>(large_bytes) / large_reps / 1024.0);
   return 0;
 }

@@ -4,7 +4,8 @@
 // operations) on a 48-division grid of a 19.2 A cell, storing x -1/4..3/4 and
 // y, z 0..1/4, which holds an equivalent of every point. The section (141 by
 // 141 points, 42 A wide) is tilted so that it crosses many boundaries of the
-// stored region and the symmetry search often has to move on.
+// stored region and the symmetry search often has to move on. Then the same
+// section by tricubic interpolation.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -64,5 +65,27 @@ int main() {
   std::printf("section_bench: fill %dx%d, %d operations, %ld zero points: median %.3f ms per fill"
               " (min %.3f, processor time %.3f ms mean; limit 5 ms)\n",
               grid.Np, grid.Np, ops.multiplicity(), off, ms[reps / 2], ms[0], cpu_ms);
+
+  // The same section by tricubic interpolation: the stored box is a quarter
+  // of a cell thick in y and z, so most points need grid points beyond it,
+  // found through the symmetry once per map (the first fill) and read from
+  // then on. The first fill is reported apart.
+  s.INTERP = 3;
+  vesk::MapSampler cubic;
+  cubic.use_map(map, ops);
+  const auto f0 = std::chrono::steady_clock::now();
+  vesk::fill_section_grid(s, cubic, grid, console);
+  const double first_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - f0).count();
+  const std::clock_t c1 = std::clock();
+  for (int r = 0; r < reps; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    vesk::fill_section_grid(s, cubic, grid, console);
+    ms[r] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  const double cubic_cpu_ms = 1000.0 * static_cast<double>(std::clock() - c1) / CLOCKS_PER_SEC / reps;
+  std::sort(ms.begin(), ms.end());
+  std::printf("section_bench: tricubic fill %dx%d, %d operations: median %.3f ms per fill"
+              " (min %.3f, processor time %.3f ms mean; first fill of the map %.3f ms; limit 10 ms)\n",
+              grid.Np, grid.Np, ops.multiplicity(), ms[reps / 2], ms[0], cubic_cpu_ms, first_ms);
   return 0;
 }

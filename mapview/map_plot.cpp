@@ -186,7 +186,7 @@ std::optional<Vec3> cursor_loop(Plotter& plot, const ViewerSettings& s, MapSampl
     } else if (key == 'H') {
       // A point with no stored equivalent shows 0.000.
       float rho = 0.0f;
-      if (sampler.SAMPLEMAP(q, rho) != 0) rho = 0.0f;
+      if (sampler.SAMPLEMAP(q, rho, s.INTERP) != 0) rho = 0.0f;
       plot.PLOTTEXT(cx - 0.091f * W, cy, 0.013f * W, 0.0f, format_layout("(F7.3)", rho));
     } else {
       chosen = q;

@@ -477,14 +477,30 @@ TEST(SectionPlot, OnlyXKeepsTheCenter) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(r.dir.path()), std::filesystem::directory_iterator()), 2);
 }
 
+TEST(SectionPlot, CursorDensityAtTheInterpolationOrderInUse) {
+  // One plane of stored value 30000 at x division 10, zero elsewhere; the
+  // cursor halfway to the next plane reads half of it trilinearly and 9/16 of
+  // it (16875/32767) by Catmull-Rom.
+  for (const auto& [order, shown] : {std::pair{1, "  0.458"}, std::pair{3, "  0.515"}}) {
+    SCOPED_TRACE(order);
+    SectionRun r;
+    for (std::size_t e = 0; e < r.map.MAPVAL.size(); ++e) r.map.MAPVAL[e] = e % 21 == 10 ? 30000 : 0;
+    r.s.INTERP = order;
+    int reads = 0;
+    r.run(keys({{'H', 10.5f, 10}}, reads));  // x = 0.5 + 0.25 A = 0.525: grid 10.5
+    EXPECT_NE(r.page().text(shown), nullptr);
+  }
+}
+
 TEST(SectionPlot, TooManyGridPointsOpensNoPlot) {
   SectionRun r;
-  r.s.HALFSIZE = 21.3f;
+  r.s.HALFSIZE = 150.2f;
   r.s.GRIDSTEP = 0.3f;
   int reads = 0;
   r.run(keys({}, reads));
   EXPECT_EQ(reads, 0);
-  EXPECT_NE(r.console.str().find(" **** Too many grid points - increase grid size or reduce map scale ***"),
+  EXPECT_NE(r.console.str().find(" **** Too many grid points - increase grid size or reduce map scale ***\n"
+                                 " Largest map size - center to edge - for grid interval 0.300 A is   150.00 A\n"),
             std::string::npos);
   // The printer file taken for the run stays empty: no plot was kept.
   EXPECT_EQ(std::filesystem::file_size(r.dir.path() / "T.PS"), 0u);

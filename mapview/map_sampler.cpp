@@ -54,6 +54,7 @@ void MapSampler::use_map(const MapStore& map, const SymmetryOps& ops) {
   map_ = &map;
   ops_ = &ops;
   t_ = make_tables(map, ops);
+  halo_.clear();
 }
 
 MapSampler::Tables MapSampler::make_tables(const MapStore& map, const SymmetryOps& ops) {
@@ -108,7 +109,109 @@ float MapSampler::interpolate(const std::array<float, 3>& g) const {
   return d;
 }
 
-int MapSampler::SAMPLEMAP(const Vec3& point, float& rho) {
+// Catmull-Rom weights of the grid points at offsets -1, 0, 1, 2 from the
+// integer part of a grid coordinate with fraction f; they sum to one.
+inline std::array<float, 4> catmull_rom(float f) {
+  const float f2 = f * f, f3 = f2 * f;
+  return {0.5f * (-f + 2.0f * f2 - f3), 0.5f * (2.0f - 5.0f * f2 + 3.0f * f3), 0.5f * (f + 4.0f * f2 - 3.0f * f3),
+          0.5f * (f3 - f2)};
+}
+
+bool MapSampler::interpolate_cubic(const std::array<float, 3>& g, float& d) {
+  if (halo_.empty()) make_halo();
+  // Along an axis where the point lies on a grid plane only that plane has
+  // weight; the others are not read, so a point on a face of the box needs no
+  // grid points beyond the halo.
+  std::array<int, 3> i{}, lo{}, hi{};
+  std::array<std::array<float, 4>, 3> w{};
+  for (int k = 0; k < 3; ++k) {
+    i[k] = static_cast<int>(g[k]);
+    const float f = g[k] - static_cast<float>(i[k]);
+    if (f > 0.0f) {
+      w[k] = catmull_rom(f);
+      lo[k] = 0, hi[k] = 3;
+    } else {
+      w[k] = {0.0f, 1.0f, 0.0f, 0.0f};
+      lo[k] = hi[k] = 1;
+    }
+  }
+  // Halo offsets are one more than box offsets, so offset -1 of grid point i is i.
+  const int16_t* base = halo_.data() + i[0] + halo_y_ * i[1] + halo_z_ * i[2];
+  float sum = 0.0f;
+  for (int c = lo[2]; c <= hi[2]; ++c) {
+    float plane = 0.0f;
+    for (int b = lo[1]; b <= hi[1]; ++b) {
+      const int16_t* row = base + halo_y_ * b + halo_z_ * c;
+      float line = 0.0f;
+      for (int a = lo[0]; a <= hi[0]; ++a) {
+        if (row[a] == kNoEquivalent) return false;
+        line += w[0][a] * static_cast<float>(row[a]);
+      }
+      plane += w[1][b] * line;
+    }
+    sum += w[2][c] * plane;
+  }
+  d = sum;
+  return true;
+}
+
+void MapSampler::make_halo() {
+  const std::array<int, 3> n = map_->NSTEP;
+  halo_y_ = n[0] + 2;
+  halo_z_ = halo_y_ * (n[1] + 2);
+  halo_.assign(static_cast<std::size_t>(halo_z_) * (n[2] + 2), kNoEquivalent);
+  std::size_t e = 0;
+  for (int z = -1; z <= n[2]; ++z)
+    for (int y = -1; y <= n[1]; ++y)
+      for (int x = -1; x <= n[0]; ++x, ++e) {
+        const bool inside = x >= 0 && x < n[0] && y >= 0 && y < n[1] && z >= 0 && z < n[2];
+        halo_[e] = inside ? map_->MAPVAL[static_cast<std::size_t>(x + t_.stride_y * y + t_.stride_z * z)]
+                          : equivalent_value(x, y, z);
+      }
+}
+
+int16_t MapSampler::equivalent_value(int x, int y, int z) {
+  // Every operation of the group in the order the point search tries them:
+  // operator, centring vector, then the inversion for a centrosymmetric
+  // group. In whole numbers, since a grid point must land exactly on a grid
+  // point; an operation that carries it between grid points (a grid that
+  // does not suit the symmetry) cannot give its value.
+  const std::array<long long, 3> n{map_->NDIV[0], map_->NDIV[1], map_->NDIV[2]};
+  const std::array<long long, 3> N{map_->NSTART[0] + static_cast<long long>(x),
+                                    map_->NSTART[1] + static_cast<long long>(y),
+                                    map_->NSTART[2] + static_cast<long long>(z)};
+  const int nsign = t_.centric ? 2 : 1;
+  const int count = t_.nops * t_.ncent * nsign;
+  for (int tried = 0; tried < count; ++tried) {
+    const int at = (halo_op_ + tried) % count;
+    const int k = at / (t_.ncent * nsign), m = at / nsign % t_.ncent;
+    const long long sign = at % nsign == 0 ? 1 : -1;
+    std::array<long long, 3> G{};
+    bool on_grid = true, inside = true;
+    for (int r = 0; r < 3 && on_grid && inside; ++r) {
+      const long long t12 = ops_->T12(k, r) + std::lround(12.0f * t_.cent[m][r]);
+      on_grid = (t12 * n[r]) % 12 == 0;
+      long long G_r = t12 * n[r] / 12;
+      for (int j = 0; j < 3 && on_grid; ++j) {
+        const int R = ops_->R(k, r, j);
+        if (R == 0) continue;
+        on_grid = (N[j] * n[r]) % n[j] == 0;
+        G_r += R * (N[j] * n[r] / n[j]);
+      }
+      long long g = (sign * G_r - map_->NSTART[r]) % n[r];
+      if (g < 0) g += n[r];
+      G[r] = g;
+      inside = g < map_->NSTEP[r];
+    }
+    if (on_grid && inside) {
+      halo_op_ = at;
+      return map_->MAPVAL[static_cast<std::size_t>(G[0] + t_.stride_y * G[1] + t_.stride_z * G[2])];
+    }
+  }
+  return kNoEquivalent;
+}
+
+int MapSampler::SAMPLEMAP(const Vec3& point, float& rho, int order) {
   rho = 0.0f;
   if (!t_.usable) return 1;
   // A non-finite point has no place in the cell.
@@ -127,7 +230,9 @@ int MapSampler::SAMPLEMAP(const Vec3& point, float& rho) {
       if (on_map(p0, p1, p2, g) || (t_.centric && on_map(-p0, -p1, -p2, g))) {
         op_ = k;
         cent_ = m;
-        rho = map_->density(interpolate(g));
+        float d = 0.0f;
+        if (order != 3 || !interpolate_cubic(g, d)) d = interpolate(g);
+        rho = map_->density(d);
         return 0;
       }
       if (++m == t_.ncent) m = 0;

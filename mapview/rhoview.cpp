@@ -33,7 +33,7 @@ namespace vesk {
 
 namespace {
 
-constexpr std::string_view kCommandPrompt = "Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W)";
+constexpr std::string_view kCommandPrompt = "Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U)";
 
 constexpr std::string_view kHelpLines[] = {
     " RHOVIEW commands:",
@@ -55,6 +55,7 @@ constexpr std::string_view kHelpLines[] = {
     "  R a r - Enter axis (x,y,or z) and angle for rotation of current drawing",
     "  S s   - Set map size - center to edge (default = 5.0 A)",
     "  T x y z  - Display rho at \"x,y,z\"",
+    "  U n   - Use linear (1) or cubic (3) interpolation of the map (default = 1)",
     "  V u v - Set map orientation vectors \"u\" and \"v\" (Enter 6 values)",
     "          Map horizontal is u and normal is uxv",
 };
@@ -186,6 +187,9 @@ void Viewer::obey(std::string& command) {
     case 'V':
       set_orientation();
       break;
+    case 'U':
+      ask_until("Enter interpolation order (1 or 3)", s.INTERP, 0, [](int n) { return n == 1 || n == 3; });
+      break;
     case '?':
     case ' ':
       help();
@@ -277,7 +281,7 @@ void Viewer::test_point() {
   dialogue.ASKREAL("Y,Z of test point", mode, s.TESTPT[1]);
   dialogue.ASKREAL("Z of test point", mode, s.TESTPT[2]);
   float rho = 0.0f;
-  if (sampler.SAMPLEMAP(s.TESTPT, rho) == 0)
+  if (sampler.SAMPLEMAP(s.TESTPT, rho, s.INTERP) == 0)
     write_line(out, "(' Density at test point ',3F8.4,' = ',G12.5)", s.TESTPT, rho);
   else
     write_line(out, "(A)", " **** Test point not on map ****");
@@ -349,6 +353,8 @@ void list_settings(std::ostream& out, const ViewerSettings& s, const MapFacts& f
              "' Height of section above center is ',F7.3,' A',/,' The map size - center to edge is ',F6.2,' A',/,"
              "' The map grid interval is ',F5.3,' A')",
              s.CENTER, s.UVEC, s.VVEC, rows(s.PLOTMAT), s.HEIGHT, s.HALFSIZE, s.GRIDSTEP);
+  // Trilinear is the order every listing has always implied; only the other is named.
+  if (s.INTERP == 3) write_line(out, "(' The map is interpolated tricubically (order ',I1,')')", s.INTERP);
 }
 
 void rhoview_help(std::ostream& out) {

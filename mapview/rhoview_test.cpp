@@ -22,7 +22,7 @@ using testing::TempDir;
 using testing::TestMap;
 namespace fs = std::filesystem;
 
-constexpr const char* kPrompt = " Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W) >";
+constexpr const char* kPrompt = " Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U) >";
 
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"HelpDiscardsTheRestOfTheLine", "? Q\nL\nQ\n",
                     {" RHOVIEW commands:\n", "          Map horizontal is u and normal is uxv\n",
                      " Selected maptype is FOBS\n"},
-                    {{"Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W)", 3}}},
+                    {{"Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U)", 3}}},
         CommandCase{"BlankCommandGivesHelp", "\nQ\n", {" RHOVIEW commands:\n"}, {}, {"Illegal"}},
         CommandCase{"TestPointOnAndOffTheMap", "T 0 0 0\nT 0.5 0.5 0.5\nQ\n",
                     {" Density at test point   0.0000  0.0000  0.0000 =  -1.0000    \n",
@@ -181,8 +181,34 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         CommandCase{"HeightResetAfterPlot", "H 0.5 P Q\n", {" Section height reset to zero\n"}, {}},
         CommandCase{"PlotAtZeroHeightSaysNothing", "P Q\n", {}, {}, {"reset"}},
+        CommandCase{"InterpolationOrderAskedUntilOneOrThree", "U 2\n0\n3 L Q\n",
+                    {" The map grid interval is 0.300 A\n The map is interpolated tricubically (order 3)\n"},
+                    {{"Enter interpolation order (1 or 3)", 2}}},
+        CommandCase{"TrilinearIsNotNamedInTheListing", "U 3 U 1 L Q\n", {" The map grid interval is 0.300 A\n"},
+                    {{"Enter interpolation order (1 or 3)", 0}}, {"tricubic"}},
         CommandCase{"OrientationVectors", "V 1 0 0 0 0 1 Q\n", {" New grid to crystal transformation matrix:\n"}, {}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The T command reads the map at the order in use: on a map rising as x*x a
+// point halfway between x divisions 1 and 2 reads (1 + 4)/2 trilinearly and
+// the true 2.25 by Catmull-Rom; U is in the help listing.
+TEST_F(RhoviewTest, TestPointAtTheInterpolationOrderInUse) {
+  TestMap m;
+  m.rhomin = 0.0f;
+  m.rhomax = 9.0f;
+  for (int e = 0; e < 64; ++e) m.values.push_back(static_cast<float>((e % 4) * (e % 4)));
+  write({m});
+  const std::string after = run("T 0.075 0.05 0.05 U 3 T 0.075 0.05 0.05 ?\nQ\n");
+  EXPECT_FALSE(stop_);
+  const std::string at = " Density at test point   0.0750  0.0500  0.0500 = ";
+  const std::size_t linear = after.find(at + "  2.500"), cubic = after.find(at + "  2.250");
+  ASSERT_NE(linear, std::string::npos) << after;
+  ASSERT_NE(cubic, std::string::npos) << after;
+  EXPECT_LT(linear, cubic);
+  EXPECT_THAT(after, HasSubstr("  T x y z  - Display rho at \"x,y,z\"\n"
+                               "  U n   - Use linear (1) or cubic (3) interpolation of the map (default = 1)\n"
+                               "  V u v - Set map orientation vectors"));
+}
 
 TEST_F(RhoviewTest, LevelsFromIntervalBelowZero) {
   TestMap m;

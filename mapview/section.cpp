@@ -19,6 +19,12 @@ bool fill_section_grid(const ViewerSettings& s, MapSampler& sampler, SectionGrid
   const double np = 2.0 * static_cast<double>(kf) + 1.0;
   if (!(np * np <= SectionGrid::kCapacity)) {
     write_line(console, "(' **** Too many grid points - increase grid size or reduce map scale ***')");
+    // The widest section the grid allows has K steps each side with
+    // (2K+1)^2 within the capacity; that many grid intervals is the map size.
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(SectionGrid::kCapacity)));
+    const float largest = static_cast<float>((side - 1) / 2) * s.GRIDSTEP;
+    write_line(console, "(' Largest map size - center to edge - for grid interval ',F5.3,' A is ',F8.2,' A')",
+               s.GRIDSTEP, largest);
     return false;
   }
   grid.K = static_cast<int>(kf);
@@ -38,7 +44,7 @@ bool fill_section_grid(const ViewerSettings& s, MapSampler& sampler, SectionGrid
       const Vec3 p{s.CENTER[0] + m[0] * x + m[3] * y + m[6] * z, s.CENTER[1] + m[1] * x + m[4] * y + m[7] * z,
                     s.CENTER[2] + m[2] * x + m[5] * y + m[8] * z};
       float rho = 0.0f;
-      sampler.SAMPLEMAP(p, rho);  // off the map: rho stays 0
+      sampler.SAMPLEMAP(p, rho, s.INTERP);  // off the map: rho stays 0
       grid.values[e] = rho;
       if (rho < grid.lowest) grid.lowest = rho;
       if (rho > grid.highest) grid.highest = rho;

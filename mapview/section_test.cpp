@@ -33,8 +33,8 @@ struct GoldenGroup {
   std::vector<GoldenPoint> points;
 };
 
-std::vector<GoldenGroup> load_golden() {
-  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/mapview/testdata/section_golden.txt");
+std::vector<GoldenGroup> load_golden(const char* file) {
+  std::ifstream in(std::string(VESK_SOURCE_DIR) + "/mapview/testdata/" + file);
   std::vector<GoldenGroup> groups;
   std::string line;
   while (std::getline(in, line)) {
@@ -62,13 +62,24 @@ std::vector<GoldenGroup> load_golden() {
 
 // Samples m through ops with sampler s, which keeps what it remembers from
 // earlier maps, as the one sampler of a run does.
-int sample_at(MapSampler& s, const MapStore& m, const SymmetryOps& ops, const Vec3& p, float& rho) {
+int sample_at(MapSampler& s, const MapStore& m, const SymmetryOps& ops, const Vec3& p, float& rho, int order = 1) {
   s.use_map(m, ops);
-  return s.SAMPLEMAP(p, rho);
+  return s.SAMPLEMAP(p, rho, order);
 }
 
-TEST(SampleMap, MatchesFullCellInterpolationThroughSymmetry) {
-  const std::vector<GoldenGroup> groups = load_golden();
+// Trilinear against section_golden.txt, tricubic (Catmull-Rom) against
+// tricubic_golden.txt (tools/tricubic_golden.py: numpy, checked with gemmi),
+// whose small boxes make most points need grid points found through the symmetry.
+struct GoldenCase {
+  const char* file;
+  int order;
+};
+
+class GoldenSampling : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenSampling, MatchesFullCellInterpolationThroughSymmetry) {
+  const int order = GetParam().order;
+  const std::vector<GoldenGroup> groups = load_golden(GetParam().file);
   ASSERT_EQ(groups.size(), 7u) << "golden file missing or unreadable";
   // One sampler for every map, as in a run: what it remembers from one map
   // (an operator number beyond the next group's count, say) must not matter.
@@ -87,13 +98,17 @@ TEST(SampleMap, MatchesFullCellInterpolationThroughSymmetry) {
       for (int pass = 0; pass < 2; ++pass) {
         const GoldenPoint& pt = g.points[pass == 0 ? k : g.points.size() - 1 - k];
         float rho = -99;
-        const int status = sample_at(pass == 0 ? fresh : shared, g.map, ops, pt.p, rho);
+        const int status = sample_at(pass == 0 ? fresh : shared, g.map, ops, pt.p, rho, order);
         EXPECT_EQ(status, 0) << pt.p[0] << ' ' << pt.p[1] << ' ' << pt.p[2];
         EXPECT_NEAR(rho, pt.rho, tol) << pt.p[0] << ' ' << pt.p[1] << ' ' << pt.p[2];
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, GoldenSampling,
+                         ::testing::Values(GoldenCase{"section_golden.txt", 1}, GoldenCase{"tricubic_golden.txt", 3}),
+                         [](const auto& info) { return info.param.order == 1 ? "Trilinear" : "Tricubic"; });
 
 // ---------------------------------------------------------------------------
 // Small hand-made maps.
@@ -124,7 +139,12 @@ SymmetryOps group(const char* symbol) {
   return ops;
 }
 
-TEST(SampleMap, GridNodesAndLatticeTranslations) {
+// Both orders pass through the stored values: a point on a grid node reads it
+// exactly, and one on the last stored planes reads nothing beyond them.
+class BothOrders : public ::testing::TestWithParam<int> {};
+
+TEST_P(BothOrders, GridNodesAndLatticeTranslations) {
+  const int order = GetParam();
   const MapStore m = half_x_map();
   const SymmetryOps p1 = group("P 1");
   MapSampler s;
@@ -141,31 +161,112 @@ TEST(SampleMap, GridNodesAndLatticeTranslations) {
   };
   for (const Case& c : cases) {
     float rho = -99;
-    EXPECT_EQ(sample_at(s, m, p1, c.p, rho), 0);
+    EXPECT_EQ(sample_at(s, m, p1, c.p, rho, order), 0);
     EXPECT_EQ(rho, m.density(stored(m, c.x, c.y, c.z))) << c.p[0] << ' ' << c.p[1] << ' ' << c.p[2];
   }
-  // Halfway between two nodes along z: their mean.
+  // Halfway between two nodes along z: their mean, or the Catmull-Rom
+  // weights -1/16, 9/16, 9/16, -1/16 of the four nodes along z.
   float rho = 0;
-  ASSERT_EQ(sample_at(s, m, p1, {0.25f, 0.5f, 3.0f + 0.1875f}, rho), 0);
-  EXPECT_NEAR(rho, m.density(0.5f * (stored(m, 2, 4, 1) + stored(m, 2, 4, 2))), 1e-5f);
+  ASSERT_EQ(sample_at(s, m, p1, {0.25f, 0.5f, 3.0f + 0.1875f}, rho, order), 0);
+  const float z0 = stored(m, 2, 4, 0), z1 = stored(m, 2, 4, 1), z2 = stored(m, 2, 4, 2), z3 = stored(m, 2, 4, 3);
+  const float d = order == 1 ? 0.5f * (z1 + z2) : (9.0f * (z1 + z2) - z0 - z3) / 16.0f;
+  EXPECT_NEAR(rho, m.density(d), 1e-5f);
 }
 
-TEST(SampleMap, InversionFindsTheOtherHalf) {
+TEST_P(BothOrders, InversionFindsTheOtherHalf) {
+  const int order = GetParam();
   // x = 0.75 lies outside the stored half; only -x = 0.25 is inside.
   const MapStore m = half_x_map();
   const Vec3 p{0.75f, 0.25f, 0.625f};
   float rho = -99;
   MapSampler s;
-  EXPECT_EQ(sample_at(s, m, group("P -1"), p, rho), 0);
+  EXPECT_EQ(sample_at(s, m, group("P -1"), p, rho, order), 0);
   EXPECT_EQ(rho, m.density(stored(m, 2, 6, 3)));  // (0.25, 0.75, 0.375)
   // The same map read as a Patterson (translations zeroed, inversion set).
   SymmetryOps patt = group("P 21 21 21");
   patt.ICENTR = 1;
   for (int k = 0; k < patt.NOPS; ++k)
     for (int i = 0; i < 3; ++i) patt.SYMOP[k][9 + i] = 0;
-  EXPECT_EQ(sample_at(s, m, patt, p, rho), 0);
-  EXPECT_EQ(sample_at(s, m, group("P 1"), p, rho), 1);
+  EXPECT_EQ(sample_at(s, m, patt, p, rho, order), 0);
+  EXPECT_EQ(sample_at(s, m, group("P 1"), p, rho, order), 1);
   EXPECT_EQ(rho, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleMap, BothOrders, ::testing::Values(1, 3),
+                         [](const auto& info) { return info.param == 1 ? "Trilinear" : "Tricubic"; });
+
+// A polynomial of up to second degree in each grid coordinate (so also every
+// cubic without x^3, y^3 or z^3 terms: x*y*z, x*x*y, y*z*z) is what
+// Catmull-Rom follows exactly; stored as whole 16-bit values with
+// RHOMIN = -32767 and RHORNG = 65534, so that the density is the stored value.
+float poly(float x, float y, float z) {
+  return 3 * x * x * y - 2 * x * y * z + y * z * z + 5 * x * x - 4 * y * y + 7 * z * x - 9 * y + 11 * z - 300;
+}
+
+MapStore poly_map() {
+  MapStore m;
+  m.NDIV = {40, 40, 40};
+  m.NSTART = {3, -5, 2};  // a box of the P 1 cell, not the whole of it
+  m.NSTEP = {12, 10, 11};
+  m.RHOMIN = -32767, m.RHOMAX = 32767, m.RHORNG = 65534;
+  for (int z = 0; z < m.NSTEP[2]; ++z)
+    for (int y = 0; y < m.NSTEP[1]; ++y)
+      for (int x = 0; x < m.NSTEP[0]; ++x)
+        m.MAPVAL.push_back(static_cast<int16_t>(poly(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z))));
+  return m;
+}
+
+TEST(SampleMap, TricubicFollowsACubicExactlyInsideTheMap) {
+  const MapStore m = poly_map();
+  const SymmetryOps p1 = group("P 1");
+  MapSampler s;
+  // Off-node points whose 4x4x4 grid points all lie in the box: g in [1, NSTEP-2).
+  const float gs[][3] = {{1.3f, 1.7f, 2.2f}, {5.5f, 4.25f, 6.75f}, {9.9f, 7.1f, 8.6f}, {2.01f, 3.5f, 1.05f},
+                         {7.0f, 2.6f, 5.4f}};
+  for (const auto& g : gs) {
+    Vec3 p;
+    for (int k = 0; k < 3; ++k) p[k] = (static_cast<float>(m.NSTART[k]) + g[k]) / static_cast<float>(m.NDIV[k]);
+    float cubic = 0, linear = 0;
+    ASSERT_EQ(sample_at(s, m, p1, p, cubic, 3), 0);
+    ASSERT_EQ(sample_at(s, m, p1, p, linear, 1), 0);
+    const float expected = poly(g[0], g[1], g[2]);
+    // The stored values reach a few thousand; single precision there is about 1e-3.
+    EXPECT_NEAR(cubic, expected, 0.03f) << g[0] << ' ' << g[1] << ' ' << g[2];
+    EXPECT_GT(std::fabs(linear - expected), 0.25f) << "not a point between grid nodes";
+  }
+}
+
+TEST(SampleMap, TricubicNearAnOpenFaceIsTrilinear) {
+  // The P 1 box holds no equivalent of the grid points beyond its faces, so
+  // a point within one grid step of a face is interpolated trilinearly;
+  // points on a face plane need nothing beyond it and stay tricubic.
+  const MapStore m = poly_map();
+  const SymmetryOps p1 = group("P 1");
+  MapSampler s;
+  struct Case {
+    float g[3];
+    bool cubic;
+  } cases[] = {
+      {{0.5f, 4.5f, 4.5f}, false},   // below the first x plane
+      {{10.5f, 4.5f, 4.5f}, false},  // the last x interval
+      {{4.5f, 8.25f, 4.5f}, false},  // the last y interval
+      {{4.5f, 4.5f, 0.75f}, false},  // the first z interval
+      {{0.0f, 4.5f, 4.5f}, true},    // on the first x plane
+      {{4.5f, 9.0f, 4.5f}, true},    // on the last y plane
+      {{1.5f, 1.5f, 8.5f}, true},    // all four grid points along each axis inside
+  };
+  for (const Case& c : cases) {
+    Vec3 p;
+    for (int k = 0; k < 3; ++k) p[k] = (static_cast<float>(m.NSTART[k]) + c.g[k]) / static_cast<float>(m.NDIV[k]);
+    float cubic = 0, linear = 0;
+    ASSERT_EQ(sample_at(s, m, p1, p, cubic, 3), 0);
+    ASSERT_EQ(sample_at(s, m, p1, p, linear, 1), 0);
+    if (c.cubic) {
+      EXPECT_NEAR(cubic, poly(c.g[0], c.g[1], c.g[2]), 0.03f) << c.g[0] << ' ' << c.g[1] << ' ' << c.g[2];
+    } else {
+      EXPECT_EQ(cubic, linear) << c.g[0] << ' ' << c.g[1] << ' ' << c.g[2];
+    }
+  }
 }
 
 TEST(SampleMap, OffTheMapAndUnusableInput) {
@@ -348,7 +449,7 @@ struct GridCase {
   bool accepted;
   int K;
   float step;
-  const char* message;
+  std::string message;
 };
 
 void PrintTo(const GridCase& c, std::ostream* os) { *os << "HALFSIZE " << c.halfsize << " GRIDSTEP " << c.gridstep; }
@@ -376,24 +477,34 @@ TEST_P(GridSize, HalfWidthStepAndLimit) {
   }
 }
 
-const char* const kTooMany = " **** Too many grid points - increase grid size or reduce map scale ***\n";
-const char* const kNoWidth = " **** Map size is less than half the grid interval - nothing to plot ***\n";
+const std::string kTooMany = " **** Too many grid points - increase grid size or reduce map scale ***\n";
+const std::string kNoWidth = " **** Map size is less than half the grid interval - nothing to plot ***\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, GridSize,
     ::testing::Values(GridCase{5.0f, 0.3f, true, 17, 0.2941f, ""},      // 16.67 rounds up
                       GridCase{21.0f, 0.3f, true, 70, 0.3f, ""},        // 141 x 141 = 19881
-                      GridCase{21.3f, 0.3f, false, 0, 0, kTooMany},     // 143 x 143 = 20449
+                      GridCase{21.3f, 0.3f, true, 71, 0.3f, ""},        // 143 x 143, beyond the old fixed area
+                      GridCase{150.0f, 0.3f, true, 500, 0.3f, ""},      // 1001 x 1001 = 1002001
+                      GridCase{150.2f, 0.3f, false, 0, 0,               // 1003 x 1003
+                               kTooMany + " Largest map size - center to edge - for grid interval 0.300 A is   150.00 A\n"},
+                      GridCase{1000.0f, 1.0f, false, 0, 0,
+                               kTooMany + " Largest map size - center to edge - for grid interval 1.000 A is   500.00 A\n"},
                       GridCase{0.15f, 0.3f, true, 1, 0.15f, ""},        // exactly one half: up
                       GridCase{0.1f, 0.3f, false, 0, 0, kNoWidth},
                       GridCase{0.0f, 0.3f, false, 0, 0, kNoWidth},
-                      GridCase{5.0f, 0.0f, false, 0, 0, kTooMany},
+                      GridCase{5.0f, 0.0f, false, 0, 0,
+                               kTooMany + " Largest map size - center to edge - for grid interval 0.000 A is     0.00 A\n"},
                       GridCase{-5.0f, -0.3f, false, 0, 0, kNoWidth},
                       GridCase{std::numeric_limits<float>::quiet_NaN(), 0.3f, false, 0, 0, kNoWidth}));
 
-TEST(SectionGrid, PointsSampledInThePlotFrame) {
+class SectionOrder : public ::testing::TestWithParam<int> {};
+
+TEST_P(SectionOrder, PointsSampledInThePlotFrame) {
   // A tilted section through the half-x map: every value is SAMPLEMAP at
-  // CENTER + PLOTMAT (x, y, HEIGHT); points beyond the stored half are 0 and count for lowest.
+  // CENTER + PLOTMAT (x, y, HEIGHT) at the settings' order; points beyond the
+  // stored half are 0 and count for lowest.
+  const int order = GetParam();
   MapStore m = half_x_map();
   for (auto& v : m.MAPVAL) v = static_cast<int16_t>(std::abs(v) / 2 + 1000);  // all densities above 0
   const SymmetryOps p1 = group("P 1");
@@ -402,6 +513,7 @@ TEST(SectionGrid, PointsSampledInThePlotFrame) {
   s.HALFSIZE = 4.0f;
   s.GRIDSTEP = 0.5f;
   s.HEIGHT = 0.7f;
+  s.INTERP = order;
   const Vec3 abc{8, 9, 10}, ang{90, 100, 90};
   std::ostringstream console;
   s.PLOTMAT = ORIENT({1, 1, 0}, {0, 0, 1}, abc, ang, console);
@@ -419,7 +531,7 @@ TEST(SectionGrid, PointsSampledInThePlotFrame) {
       for (int r = 0; r < 3; ++r)
         p[r] = s.CENTER[r] + s.PLOTMAT[r] * x + s.PLOTMAT[r + 3] * y + s.PLOTMAT[r + 6] * s.HEIGHT;
       float rho = 0;
-      off += sample_at(check, m, p1, p, rho);
+      off += sample_at(check, m, p1, p, rho, order);
       const float v = grid.values[static_cast<std::size_t>(i + grid.Np * j)];
       EXPECT_NEAR(v, rho, 1e-4f) << i << ',' << j;
       lo = std::min(lo, v);
@@ -431,6 +543,9 @@ TEST(SectionGrid, PointsSampledInThePlotFrame) {
   EXPECT_EQ(grid.lowest, lo);
   EXPECT_EQ(grid.highest, hi);
 }
+
+INSTANTIATE_TEST_SUITE_P(SectionGrid, SectionOrder, ::testing::Values(1, 3),
+                         [](const auto& info) { return info.param == 1 ? "Trilinear" : "Tricubic"; });
 
 }  // namespace
 }  // namespace vesk

@@ -100,8 +100,15 @@ TEST(RhoviewScreen, TextRowsApartAndButtonsAsTheHelpSays) {
       return std::nullopt;
     return test::read_grey(png);
   };
-  const std::optional<test::GreyImage> plotted = shot();
-  ASSERT_TRUE(plotted);
+  // On a loaded machine the program may also sit waiting for the X server
+  // while it draws: the plot is complete when the picture stops changing.
+  std::optional<test::GreyImage> plotted;
+  ASSERT_TRUE(test::wait_for(std::chrono::seconds(30), [&] {
+    std::optional<test::GreyImage> earlier = shot();
+    test::pause_ms(500);
+    plotted = shot();
+    return earlier && plotted && differing(*earlier, *plotted) == 0 && run.waits_for_window();
+  })) << "the plot never settled";
   const WindowMap m(plotted->width, plotted->height);
 
   // Under the map square: its bottom edge, then the two title lines, each
@@ -112,34 +119,29 @@ TEST(RhoviewScreen, TextRowsApartAndButtonsAsTheHelpSays) {
   const auto help = ink_rows(*plotted, m, 1.02, 1.44, 0.17, 0.055);
   EXPECT_EQ(help.size(), 5u) << "cursor help lines:" << rows_text(help);
 
-  // Each button once the program waits for it; its mark is awaited before
-  // the next. Left gives crystal coordinates (starting at the point), the
-  // middle the density (ending at it).
+  // Each button once the program waits for it; its text is awaited before
+  // the next. Left writes crystal coordinates starting at the point, the
+  // middle the density ending at it.
   struct Click {
     int button;
-    double x, y;  // units of W
+    double x, y;              // the point, units of W
+    double x0, x1, y0, y1;    // where its text appears
   };
-  test::GreyImage before = *plotted;
-  for (const Click& c : {Click{1, 0.05, 0.70}, Click{2, 0.62, 0.72}}) {
+  for (const Click& c : {Click{1, 0.05, 0.70, 0.055, 0.25, 0.698, 0.715},
+                         Click{2, 0.62, 0.72, 0.62 - 0.091, 0.615, 0.718, 0.735}}) {
     SCOPED_TRACE(c.button);
     test::run_command("xdotool mousemove --window " + window + " " + std::to_string(m.px(c.x)) + " " +
                           std::to_string(m.py(c.y)),
                       log);
     ASSERT_TRUE(test::wait_for(std::chrono::seconds(10), [&] { return run.waits_for_window(); }));
     test::run_command("xdotool click " + std::to_string(c.button), log);
-    std::optional<test::GreyImage> after;
-    ASSERT_TRUE(test::wait_for(std::chrono::seconds(10), [&] {
-      after = shot();
-      return after && differing(before, *after) > 10;
-    })) << "button "
-        << c.button << " left no mark";
-    before = *after;
+    const int blank = ink(*plotted, m, c.x0, c.x1, c.y0, c.y1);
+    EXPECT_TRUE(test::wait_for(std::chrono::seconds(10), [&] {
+      const std::optional<test::GreyImage> after = shot();
+      return after && ink(*after, m, c.x0, c.x1, c.y0, c.y1) - blank > 20;
+    })) << "no text beside the point of button "
+        << c.button;
   }
-  EXPECT_GT(ink(before, m, 0.055, 0.25, 0.698, 0.715) - ink(*plotted, m, 0.055, 0.25, 0.698, 0.715), 20)
-      << "coordinates right of the left click";
-  EXPECT_GT(ink(before, m, 0.62 - 0.091, 0.615, 0.718, 0.735) - ink(*plotted, m, 0.62 - 0.091, 0.615, 0.718, 0.735),
-            20)
-      << "density left of the middle click";
 
   // The right button ends the cursor mode: the next command is asked.
   const std::string prompt = " Enter RHOVIEW command";

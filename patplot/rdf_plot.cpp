@@ -151,7 +151,8 @@ void radial_distributions(Plotter& plot, Dialogue& dialogue, ProfPlot& profplot,
   std::string both(1, ' ');
   dialogue.ASKTEXT("Do you want obsd. & calcd. radial distributions (Y/<N>)?", 1, both);
   UPCASE(both);
-  // Each transform asks for its own maximum radius; this first answer is not used.
+  // Macro files answer this question too; the radius used is the last one
+  // asked by the variant itself.
   float rmax = 10.0f;
   dialogue.ASKREAL("Enter maximum radial distance (default=10.0)", 0, rmax);
 

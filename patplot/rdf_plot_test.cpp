@@ -160,8 +160,9 @@ TEST_P(RdfObservedCalculated, QuestionsMessagesAndCurves) {
 
 // Three different radii: 8 (asked first and not used), 5 and 10. Both D(r)
 // are on the r grid of the last answer, 0 to 10 A, and match the sine
-// transform that numpy computes on that grid from the smoothed Q curves, so
-// the two curves and their difference compare like with like.
+// transform that numpy computes on that grid from the smoothed Q curves (the
+// sine taken at Q1 + (j - 0.5) dQ from the first bin centre Q1, dQ the grid's
+// span / 512), so the two curves and their difference compare like with like.
 TEST(RdfObservedCalculatedRadii, BothCurvesOnTheGridOfTheLastRadius) {
   test::ScratchDir work;
   if (test::run_command("/usr/bin/python3 -c 'import numpy'", work.path() / "numpy.log") != 0)
@@ -187,8 +188,9 @@ TEST(RdfObservedCalculatedRadii, BothCurvesOnTheGridOfTheLastRadius) {
     py << "import numpy as np\n"
           "g, fo, fc = np.loadtxt('q.txt', unpack=True)\n"
           "dq = (g[-1] - g[0]) / len(g)\n"
+          "q = g[0] + (np.arange(1, len(g) + 1) - 0.5) * dq\n"
           "r = np.linspace(0.0, 10.0, len(g))\n"
-          "s = np.sin(np.outer(r, g)) * dq * 2.0 / np.pi\n"
+          "s = np.sin(np.outer(r, q)) * dq * 2.0 / np.pi\n"
           "np.savetxt('d.txt', np.column_stack([r, s @ fo, s @ fc]))\n";
   }
   ASSERT_EQ(test::run_command("cd '" + work.path().string() + "' && /usr/bin/python3 d.py", work.path() / "d.log"), 0)

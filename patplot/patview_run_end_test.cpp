@@ -27,7 +27,7 @@ void nothing(const fs::path&) {}
 const RunEnd kRunEnds[] = {
     // The user ends the run.
     {"Exit", "BENZENE", "Z B\nX\n", nothing, 0, "STOP PATVIEW terminated successfully statement executed\n",
-     "Enter command (<?>,B,C,D,H,I,L,M,N,O,P,R,S,T,X)"},
+     "Enter command (<?>,B,C,D,H,I,L,M,N,O,P,R,S,T,X,Y,F)"},
     // Missing and damaged files, the end of the typed input.
     {"NoSuchExperiment", "NOSUCH", "", nothing, 1, "",
      " ERROR - File NOSUCH.EXP does not exist - check your directory"},

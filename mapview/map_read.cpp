@@ -2,6 +2,7 @@
 #include "mapview/map_read.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/byte_order.hpp"
 #include "console/layout.hpp"
 #include "console/listing.hpp"
 #include "base/run_stop.hpp"
@@ -136,9 +138,11 @@ void list_map_parameters(const GridXyz& x, const Rescale& r, std::ostream& conso
 }
 
 // Reads every section into store order (x fastest) as 16-bit values. last
-// receives the store element of the last point placed.
-std::vector<std::int16_t> read_sections(MapFile& map, const GridRecord& g, const GridXyz& x, const Rescale& r,
-                                        std::span<float> work, std::int64_t& last, std::ostream& console) {
+// receives the store element of the last point placed. The sections are
+// converted straight from a mapping of the file where the system gives one,
+// else read record by record into work.
+BulkVector<std::int16_t> read_sections(MapFile& map, const GridRecord& g, const GridXyz& x, const Rescale& r,
+                                       std::span<float> work, std::int64_t& last, std::ostream& console) {
   // Where each file axis steps in the store: the file triple (i, j, k) shifted
   // right (axis code) times is (x, y, z).
   std::array<std::int64_t, 3> file_stride = {1, x.NSTEP[0], static_cast<std::int64_t>(x.NSTEP[0]) * x.NSTEP[1]};
@@ -149,19 +153,24 @@ std::vector<std::int16_t> read_sections(MapFile& map, const GridRecord& g, const
   const std::int64_t P = g.per_section;
   const std::int64_t per = records_per_section(P);
   const std::int64_t rec = map.record_bytes();
-  std::vector<std::int16_t> values(static_cast<std::size_t>(P) * n3);
+  // Every element is written below, so the store is not filled beforehand.
+  BulkVector<std::int16_t> values(static_cast<std::size_t>(P) * n3);
   // Sections of x- or y-sectioned maps are converted here and then spread
   // through the store; z sections go straight to their place.
-  std::vector<std::int16_t> spread(si == 1 ? 0 : static_cast<std::size_t>(P));
+  BulkVector<std::int16_t> spread(si == 1 ? 0 : static_cast<std::size_t>(P));
 
-  last = -1;
-  for (int k = 0; k < n3; ++k) {
-    // The section's records are read straight into the work buffer.
-    const std::int64_t offset = (2 + static_cast<std::int64_t>(k) * per) * rec;
-    if (!map.read_section(offset, work.first(static_cast<std::size_t>(P))))
-      refuse(console, "Map file " + map.path() + " cannot be read in section " + std::to_string(k + 1), "REDFMP");
+  // Converts section k (counted from 0) whose record q holds its values from
+  // record_values(q) on, and puts them in their place in the store.
+  auto place_section = [&](int k, auto record_values) {
     std::int16_t* out = si == 1 ? values.data() + k * sk : spread.data();
-    if (!store_densities(work.data(), out, static_cast<std::size_t>(P), r.s, r.RHOMIN, r.RHORNG))
+    bool finite = true;
+    for (std::int64_t q = 0; q < per; ++q) {
+      const std::int64_t first = q * kValuesPerRecord;
+      const std::int64_t count = std::min<std::int64_t>(kValuesPerRecord, P - first);
+      finite = store_densities(record_values(q), out + first, static_cast<std::size_t>(count), r.s, r.RHOMIN,
+                               r.RHORNG) && finite;
+    }
+    if (!finite)
       refuse(console,
              "Map file " + map.path() + " holds a density in section " + std::to_string(k + 1) +
                  " that is not a number",
@@ -173,6 +182,42 @@ std::vector<std::int16_t> read_sections(MapFile& map, const GridRecord& g, const
         for (int i = 0; i < n1; ++i) values[row + i * si] = spread[static_cast<std::size_t>(j) * n1 + i];
       last = row + (n1 - 1) * si;
     }
+  };
+
+  last = -1;
+  if (map.map_contents()) {
+    FileImage& image = map.contents();
+    const unsigned char* file = image.bytes().data();
+    const bool whole = read_guarded(image, [&] {
+      for (int k = 0; k < n3; ++k) {
+        const std::int64_t offset = (2 + static_cast<std::int64_t>(k) * per) * rec;
+        const std::size_t span = static_cast<std::size_t>(per * rec);
+        image.bring_in(static_cast<std::size_t>(offset), span);
+        place_section(k, [&](std::int64_t q) {
+          const unsigned char* p = file + offset + q * rec;
+          if constexpr (std::endian::native == std::endian::little) {
+            return reinterpret_cast<const float*>(p);
+          } else {
+            const std::int64_t count = std::min<std::int64_t>(kValuesPerRecord, P - q * kValuesPerRecord);
+            for (std::int64_t i = 0; i < count; ++i) work[i] = little_endian_float(p + 4 * i);
+            return static_cast<const float*>(work.data());
+          }
+        });
+        // Only the sections still to come stay mapped in: a map read keeps
+        // the store and a section of the file resident, not the whole file.
+        image.done_with(static_cast<std::size_t>(offset), span);
+      }
+    });
+    if (!whole)
+      refuse(console, "Map file " + map.path() + " was cut short by another program while it was read", "REDFMP");
+    return values;
+  }
+  for (int k = 0; k < n3; ++k) {
+    // The section's records are read straight into the work buffer.
+    const std::int64_t offset = (2 + static_cast<std::int64_t>(k) * per) * rec;
+    if (!map.read_section(offset, work.first(static_cast<std::size_t>(P))))
+      refuse(console, "Map file " + map.path() + " cannot be read in section " + std::to_string(k + 1), "REDFMP");
+    place_section(k, [&](std::int64_t q) { return static_cast<const float*>(work.data() + q * kValuesPerRecord); });
   }
   return values;
 }
@@ -223,7 +268,7 @@ MapReadResult REDFMP(RecordStore& store, int exp_unit, MapFile& map, std::span<f
   list_map_parameters(xyz, scale, console);
 
   std::int64_t last = -1;
-  std::vector<std::int16_t> values = read_sections(map, g, xyz, scale, work, last, console);
+  BulkVector<std::int16_t> values = read_sections(map, g, xyz, scale, work, last, console);
   map.close();
 
   mapstore.RHOMIN = scale.RHOMIN;

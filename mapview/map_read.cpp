@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VESK_AVX2_DENSITIES 1
+#endif
 
 #include "base/byte_order.hpp"
 #include "console/layout.hpp"
@@ -23,14 +27,51 @@ namespace vesk {
 
 namespace {
 
+#if defined(VESK_AVX2_DENSITIES)
+// The levels of store_densities sixteen values at a time, on processors with
+// AVX2: the division by the range is most of the cost of reading a map, and
+// this halves the divisions. Returns how many values it stored (a multiple
+// of 16); finite becomes false when one of them is not a finite number.
+__attribute__((target("avx2"))) std::size_t store_densities_avx2(const float* in, std::int16_t* out,
+                                                                 std::size_t count, float s, float RHOMIN,
+                                                                 float RHORNG, bool& finite) {
+  const __m256 vs = _mm256_set1_ps(s), vlo = _mm256_set1_ps(RHOMIN), vrng = _mm256_set1_ps(RHORNG);
+  const __m256 two = _mm256_set1_ps(2.0f), one = _mm256_set1_ps(1.0f), minus_one = _mm256_set1_ps(-1.0f);
+  const __m256 full = _mm256_set1_ps(32767.0f), largest = _mm256_set1_ps(3.4028235e38f);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  __m256 ok = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m256 x[2] = {_mm256_loadu_ps(in + i), _mm256_loadu_ps(in + i + 8)};
+    __m256i level[2];
+    for (int h = 0; h < 2; ++h) {
+      ok = _mm256_and_ps(ok, _mm256_cmp_ps(_mm256_and_ps(x[h], magnitude), largest, _CMP_LE_OQ));
+      const __m256 rho = _mm256_mul_ps(x[h], vs);
+      __m256 v = _mm256_sub_ps(_mm256_div_ps(_mm256_mul_ps(two, _mm256_sub_ps(rho, vlo)), vrng), one);
+      v = _mm256_min_ps(one, _mm256_max_ps(minus_one, v));
+      level[h] = _mm256_cvttps_epi32(_mm256_mul_ps(full, v));
+    }
+    // The pack works within 128-bit halves; the permutation puts the
+    // sixteen values back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(level[0], level[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+  }
+  if (_mm256_movemask_ps(ok) != 0xFF) finite = false;
+  return i;
+}
+#endif
+
 // Stores count densities of a section, times the map scale s, as 16-bit
 // fractions of the range RHOMIN..RHOMIN+RHORNG: v = 2(r - RHOMIN)/RHORNG - 1,
 // held to -1..1, times 32767 and truncated. Returns false when a density is
-// not a finite number. The SSE2 path does the same single-precision
-// operations four values at a time, so both give the same bits.
+// not a finite number. The AVX2 and SSE2 paths do the same single-precision
+// operations eight or four values at a time, so all give the same bits.
 bool store_densities(const float* in, std::int16_t* out, std::size_t count, float s, float RHOMIN, float RHORNG) {
   std::size_t i = 0;
   bool finite = true;
+#if defined(VESK_AVX2_DENSITIES)
+  if (__builtin_cpu_supports("avx2")) i = store_densities_avx2(in, out, count, s, RHOMIN, RHORNG, finite);
+#endif
 #if defined(__SSE2__)
   const __m128 vs = _mm_set1_ps(s), vlo = _mm_set1_ps(RHOMIN), vrng = _mm_set1_ps(RHORNG);
   const __m128 two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f), minus_one = _mm_set1_ps(-1.0f);
@@ -49,7 +90,7 @@ bool store_densities(const float* in, std::int16_t* out, std::size_t count, floa
     ok = _mm_and_ps(ok, _mm_cmple_ps(_mm_and_ps(b, magnitude), largest));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(level(a), level(b)));
   }
-  finite = _mm_movemask_ps(ok) == 0xF;
+  if (_mm_movemask_ps(ok) != 0xF) finite = false;
 #endif
   for (; i < count; ++i) {
     const float x = in[i];

@@ -97,15 +97,22 @@ void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, Curren
   // The points are read from the mapping of the file; another program
   // cutting it short meanwhile ends the read rather than the run.
   const bool whole = read_guarded(prof.image, [&] {
+    // The last point is read first: a file without its record stops the
+    // run there, as READPOINT reports it. The records before it are then
+    // all in the image and the points are taken from it directly.
+    if (npts >= 1) READPOINT(prof, npts, out);
+    const unsigned char* image = prof.image.bytes().data();
     for (int i = npts; i >= 1; --i) {
-      const auto w = READPOINT(prof, i, out);
-      const int flag = std::bit_cast<std::int32_t>(w[0]);
-      const float px = std::bit_cast<float>(w[1]);
-      const float yobs = std::bit_cast<float>(w[2]);
-      const float ycalc = std::bit_cast<float>(w[3]);
-      const float yinc = std::bit_cast<float>(w[4]);
-      const float bkg = std::bit_cast<float>(w[5]);
-      const float wgt = std::bit_cast<float>(w[6]);
+      const unsigned char* p = image + static_cast<std::size_t>((i - 1) / ProfileFile::kPointsPerRecord) *
+                                           ProfileFile::kRecordBytes +
+                               4 * ProfileFile::kWordsPerPoint * ((i - 1) % ProfileFile::kPointsPerRecord);
+      const int flag = little_endian_int(p);
+      const float px = little_endian_float(p + 4);
+      const float yobs = little_endian_float(p + 8);
+      const float ycalc = little_endian_float(p + 12);
+      const float yinc = little_endian_float(p + 16);
+      const float bkg = little_endian_float(p + 20);
+      const float wgt = little_endian_float(p + 24);
       const std::size_t k = static_cast<std::size_t>(i - 1);
       hist.HFLAG[k] = flag;
       // Time of flight is stored in microseconds and 2-theta in centidegrees;

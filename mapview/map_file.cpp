@@ -88,6 +88,7 @@ bool MapFile::open(UnitTable& units, int unit, const std::string& path, std::int
 }
 
 void MapFile::close() {
+  contents_.release();
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;

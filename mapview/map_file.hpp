@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_image.hpp"
 #include "files/units.hpp"
 #include "experiment/record_store.hpp"
 
@@ -55,6 +56,12 @@ class MapFile {
   // file ends before them or a read fails.
   bool read_section(std::int64_t offset, std::span<float> values);
 
+  // Maps the whole file for one read of its sections; close() drops the
+  // mapping. False where the system refuses one: the sections are then read
+  // through read_section.
+  bool map_contents() { return contents_.map(fd_, static_cast<std::size_t>(size_)); }
+  FileImage& contents() { return contents_; }
+
  private:
   int fd_ = -1;
   UnitTable* units_ = nullptr;
@@ -63,6 +70,7 @@ class MapFile {
   std::int64_t record_bytes_ = 0;
   std::int64_t size_ = 0;
   std::vector<unsigned char> skipped_;  // the ends of records, read and dropped
+  FileImage contents_;
 };
 
 // The record length N (words) of a map type from the experiment, or 0 with a

@@ -2,6 +2,7 @@
 #include "mapview/map_read.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -9,7 +10,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VESK_AVX2_DENSITIES 1
+#endif
 
+#include "base/byte_order.hpp"
 #include "console/layout.hpp"
 #include "console/listing.hpp"
 #include "base/run_stop.hpp"
@@ -21,14 +27,51 @@ namespace vesk {
 
 namespace {
 
+#if defined(VESK_AVX2_DENSITIES)
+// The levels of store_densities sixteen values at a time, on processors with
+// AVX2: the division by the range is most of the cost of reading a map, and
+// this halves the divisions. Returns how many values it stored (a multiple
+// of 16); finite becomes false when one of them is not a finite number.
+__attribute__((target("avx2"))) std::size_t store_densities_avx2(const float* in, std::int16_t* out,
+                                                                 std::size_t count, float s, float RHOMIN,
+                                                                 float RHORNG, bool& finite) {
+  const __m256 vs = _mm256_set1_ps(s), vlo = _mm256_set1_ps(RHOMIN), vrng = _mm256_set1_ps(RHORNG);
+  const __m256 two = _mm256_set1_ps(2.0f), one = _mm256_set1_ps(1.0f), minus_one = _mm256_set1_ps(-1.0f);
+  const __m256 full = _mm256_set1_ps(32767.0f), largest = _mm256_set1_ps(3.4028235e38f);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  __m256 ok = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m256 x[2] = {_mm256_loadu_ps(in + i), _mm256_loadu_ps(in + i + 8)};
+    __m256i level[2];
+    for (int h = 0; h < 2; ++h) {
+      ok = _mm256_and_ps(ok, _mm256_cmp_ps(_mm256_and_ps(x[h], magnitude), largest, _CMP_LE_OQ));
+      const __m256 rho = _mm256_mul_ps(x[h], vs);
+      __m256 v = _mm256_sub_ps(_mm256_div_ps(_mm256_mul_ps(two, _mm256_sub_ps(rho, vlo)), vrng), one);
+      v = _mm256_min_ps(one, _mm256_max_ps(minus_one, v));
+      level[h] = _mm256_cvttps_epi32(_mm256_mul_ps(full, v));
+    }
+    // The pack works within 128-bit halves; the permutation puts the
+    // sixteen values back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(level[0], level[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+  }
+  if (_mm256_movemask_ps(ok) != 0xFF) finite = false;
+  return i;
+}
+#endif
+
 // Stores count densities of a section, times the map scale s, as 16-bit
 // fractions of the range RHOMIN..RHOMIN+RHORNG: v = 2(r - RHOMIN)/RHORNG - 1,
 // held to -1..1, times 32767 and truncated. Returns false when a density is
-// not a finite number. The SSE2 path does the same single-precision
-// operations four values at a time, so both give the same bits.
+// not a finite number. The AVX2 and SSE2 paths do the same single-precision
+// operations eight or four values at a time, so all give the same bits.
 bool store_densities(const float* in, std::int16_t* out, std::size_t count, float s, float RHOMIN, float RHORNG) {
   std::size_t i = 0;
   bool finite = true;
+#if defined(VESK_AVX2_DENSITIES)
+  if (__builtin_cpu_supports("avx2")) i = store_densities_avx2(in, out, count, s, RHOMIN, RHORNG, finite);
+#endif
 #if defined(__SSE2__)
   const __m128 vs = _mm_set1_ps(s), vlo = _mm_set1_ps(RHOMIN), vrng = _mm_set1_ps(RHORNG);
   const __m128 two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f), minus_one = _mm_set1_ps(-1.0f);
@@ -47,7 +90,7 @@ bool store_densities(const float* in, std::int16_t* out, std::size_t count, floa
     ok = _mm_and_ps(ok, _mm_cmple_ps(_mm_and_ps(b, magnitude), largest));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(level(a), level(b)));
   }
-  finite = _mm_movemask_ps(ok) == 0xF;
+  if (_mm_movemask_ps(ok) != 0xF) finite = false;
 #endif
   for (; i < count; ++i) {
     const float x = in[i];
@@ -136,9 +179,11 @@ void list_map_parameters(const GridXyz& x, const Rescale& r, std::ostream& conso
 }
 
 // Reads every section into store order (x fastest) as 16-bit values. last
-// receives the store element of the last point placed.
-std::vector<std::int16_t> read_sections(MapFile& map, const GridRecord& g, const GridXyz& x, const Rescale& r,
-                                        std::span<float> work, std::int64_t& last, std::ostream& console) {
+// receives the store element of the last point placed. The sections are
+// converted straight from a mapping of the file where the system gives one,
+// else read record by record into work.
+BulkVector<std::int16_t> read_sections(MapFile& map, const GridRecord& g, const GridXyz& x, const Rescale& r,
+                                       std::span<float> work, std::int64_t& last, std::ostream& console) {
   // Where each file axis steps in the store: the file triple (i, j, k) shifted
   // right (axis code) times is (x, y, z).
   std::array<std::int64_t, 3> file_stride = {1, x.NSTEP[0], static_cast<std::int64_t>(x.NSTEP[0]) * x.NSTEP[1]};
@@ -149,19 +194,24 @@ std::vector<std::int16_t> read_sections(MapFile& map, const GridRecord& g, const
   const std::int64_t P = g.per_section;
   const std::int64_t per = records_per_section(P);
   const std::int64_t rec = map.record_bytes();
-  std::vector<std::int16_t> values(static_cast<std::size_t>(P) * n3);
+  // Every element is written below, so the store is not filled beforehand.
+  BulkVector<std::int16_t> values(static_cast<std::size_t>(P) * n3);
   // Sections of x- or y-sectioned maps are converted here and then spread
   // through the store; z sections go straight to their place.
-  std::vector<std::int16_t> spread(si == 1 ? 0 : static_cast<std::size_t>(P));
+  BulkVector<std::int16_t> spread(si == 1 ? 0 : static_cast<std::size_t>(P));
 
-  last = -1;
-  for (int k = 0; k < n3; ++k) {
-    // The section's records are read straight into the work buffer.
-    const std::int64_t offset = (2 + static_cast<std::int64_t>(k) * per) * rec;
-    if (!map.read_section(offset, work.first(static_cast<std::size_t>(P))))
-      refuse(console, "Map file " + map.path() + " cannot be read in section " + std::to_string(k + 1), "REDFMP");
+  // Converts section k (counted from 0) whose record q holds its values from
+  // record_values(q) on, and puts them in their place in the store.
+  auto place_section = [&](int k, auto record_values) {
     std::int16_t* out = si == 1 ? values.data() + k * sk : spread.data();
-    if (!store_densities(work.data(), out, static_cast<std::size_t>(P), r.s, r.RHOMIN, r.RHORNG))
+    bool finite = true;
+    for (std::int64_t q = 0; q < per; ++q) {
+      const std::int64_t first = q * kValuesPerRecord;
+      const std::int64_t count = std::min<std::int64_t>(kValuesPerRecord, P - first);
+      finite = store_densities(record_values(q), out + first, static_cast<std::size_t>(count), r.s, r.RHOMIN,
+                               r.RHORNG) && finite;
+    }
+    if (!finite)
       refuse(console,
              "Map file " + map.path() + " holds a density in section " + std::to_string(k + 1) +
                  " that is not a number",
@@ -173,6 +223,42 @@ std::vector<std::int16_t> read_sections(MapFile& map, const GridRecord& g, const
         for (int i = 0; i < n1; ++i) values[row + i * si] = spread[static_cast<std::size_t>(j) * n1 + i];
       last = row + (n1 - 1) * si;
     }
+  };
+
+  last = -1;
+  if (map.map_contents()) {
+    FileImage& image = map.contents();
+    const unsigned char* file = image.bytes().data();
+    const bool whole = read_guarded(image, [&] {
+      for (int k = 0; k < n3; ++k) {
+        const std::int64_t offset = (2 + static_cast<std::int64_t>(k) * per) * rec;
+        const std::size_t span = static_cast<std::size_t>(per * rec);
+        image.bring_in(static_cast<std::size_t>(offset), span);
+        place_section(k, [&](std::int64_t q) {
+          const unsigned char* p = file + offset + q * rec;
+          if constexpr (std::endian::native == std::endian::little) {
+            return reinterpret_cast<const float*>(p);
+          } else {
+            const std::int64_t count = std::min<std::int64_t>(kValuesPerRecord, P - q * kValuesPerRecord);
+            for (std::int64_t i = 0; i < count; ++i) work[i] = little_endian_float(p + 4 * i);
+            return static_cast<const float*>(work.data());
+          }
+        });
+        // Only the sections still to come stay mapped in: a map read keeps
+        // the store and a section of the file resident, not the whole file.
+        image.done_with(static_cast<std::size_t>(offset), span);
+      }
+    });
+    if (!whole)
+      refuse(console, "Map file " + map.path() + " was cut short by another program while it was read", "REDFMP");
+    return values;
+  }
+  for (int k = 0; k < n3; ++k) {
+    // The section's records are read straight into the work buffer.
+    const std::int64_t offset = (2 + static_cast<std::int64_t>(k) * per) * rec;
+    if (!map.read_section(offset, work.first(static_cast<std::size_t>(P))))
+      refuse(console, "Map file " + map.path() + " cannot be read in section " + std::to_string(k + 1), "REDFMP");
+    place_section(k, [&](std::int64_t q) { return static_cast<const float*>(work.data() + q * kValuesPerRecord); });
   }
   return values;
 }
@@ -223,7 +309,7 @@ MapReadResult REDFMP(RecordStore& store, int exp_unit, MapFile& map, std::span<f
   list_map_parameters(xyz, scale, console);
 
   std::int64_t last = -1;
-  std::vector<std::int16_t> values = read_sections(map, g, xyz, scale, work, last, console);
+  BulkVector<std::int16_t> values = read_sections(map, g, xyz, scale, work, last, console);
   map.close();
 
   mapstore.RHOMIN = scale.RHOMIN;

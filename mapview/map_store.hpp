@@ -2,7 +2,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <vector>
+
+#include "base/bulk_vector.hpp"
 
 namespace vesk {
 
@@ -19,7 +20,7 @@ struct MapStore {
   std::array<int, 3> NDIV{};    // grid divisions of the cell edges, x y z
   std::array<int, 3> NSTART{};  // grid index of the first stored point, x y z
   std::array<int, 3> NSTEP{};   // stored grid points, x y z
-  std::vector<int16_t> MAPVAL;  // -32767 at RHOMIN .. +32767 at RHOMAX
+  BulkVector<int16_t> MAPVAL;  // -32767 at RHOMIN .. +32767 at RHOMAX
 
   // The density a stored value stands for.
   float density(float v) const { return RHOMIN + (v / 32767.0f + 1.0f) * RHORNG / 2.0f; }

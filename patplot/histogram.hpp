@@ -2,8 +2,8 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#include <vector>
 
+#include "base/bulk_vector.hpp"
 #include "patplot/histogram_header.hpp"
 
 namespace vesk {
@@ -14,9 +14,11 @@ struct CurrentHistogram {
   std::string code = "    ";       // 4-character type code
   HistogramHeader header;
   int NPTS = 0;
-  std::vector<int> HFLAG;
-  std::vector<float> HX, HOBS, HCALC, HINC, HWGT;  // from the profile file
-  std::vector<float> PLOTX, PLOTY1, PLOTY2;        // work arrays of the plots
+  // Large for long histograms: held without zero-filling, the profile
+  // arrays being filled point by point from the profile file.
+  BulkVector<int> HFLAG;
+  BulkVector<float> HX, HOBS, HCALC, HINC, HWGT;  // from the profile file
+  BulkVector<float> PLOTX, PLOTY1, PLOTY2;        // work arrays of the plots, zero until a plot fills them
   int ORFLAGS = 0;      // OR of all flag words
   bool CALCOK = false;  // some point has a positive calculated intensity
   std::string title = std::string(66, ' ');
@@ -25,7 +27,7 @@ struct CurrentHistogram {
   // Grows the work arrays of the plots to hold at least n points.
   void grow_work_arrays(std::size_t n) {
     for (auto* v : {&PLOTX, &PLOTY1, &PLOTY2})
-      if (v->size() < n) v->resize(n);
+      if (v->size() < n) v->resize(n, 0.0f);
   }
 };
 

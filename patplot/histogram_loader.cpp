@@ -115,14 +115,14 @@ int checked_point_count(LoadRecords& rec, int n, const ProfileFile& prof) {
   return static_cast<int>(npts);
 }
 
-// The nine arrays of the previous histogram give way to new ones of npts points.
+// The nine arrays of the previous histogram give way to new ones of npts
+// points: the profile arrays for READPROF to fill, the work arrays at zero.
 void allocate_points(CurrentHistogram& hist, int npts) {
   const auto size = static_cast<std::size_t>(npts);
   hist.NPTS = npts;
-  hist.HFLAG = std::vector<int>(size);
-  for (auto* v : {&hist.HX, &hist.HOBS, &hist.HCALC, &hist.HINC, &hist.HWGT, &hist.PLOTX, &hist.PLOTY1,
-                  &hist.PLOTY2})
-    *v = std::vector<float>(size);
+  hist.HFLAG = BulkVector<int>(size);
+  for (auto* v : {&hist.HX, &hist.HOBS, &hist.HCALC, &hist.HINC, &hist.HWGT}) *v = BulkVector<float>(size);
+  for (auto* v : {&hist.PLOTX, &hist.PLOTY1, &hist.PLOTY2}) *v = BulkVector<float>(size, 0.0f);
 }
 
 }  // namespace

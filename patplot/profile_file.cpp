@@ -1,6 +1,9 @@
 // The profile file of a powder histogram (NAME.Pnn): opening it, its records of points, reading the points.
 #include "patplot/profile_file.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -19,13 +22,8 @@
 
 namespace vesk {
 
-namespace {
-
-}  // namespace
-
 void ProfileFile::close() {
-  if (file.is_open()) file.close();
-  image.clear();
+  image.release();
   if (units != nullptr && unit != 0) units->release(unit);
   unit = 0;
   buffered = 0;
@@ -39,11 +37,12 @@ void OPENPROF(UnitTable& units, int exp_unit, int n, ProfileFile& prof, std::ost
   std::error_code ec;
   const bool regular = std::filesystem::is_regular_file(prof.name, ec);
   const auto size = regular ? std::filesystem::file_size(prof.name, ec) : 0;
+  int fd = -1;
   if (regular && !ec) {
     errno = 0;
-    prof.file.open(prof.name, std::ios::binary);
+    fd = ::open(prof.name.c_str(), O_RDONLY | O_CLOEXEC);
   }
-  if (!prof.file.is_open()) {
+  if (fd < 0) {
     write_line(out, "(' ERROR - Profile file ',A,' cannot be opened')", prof.name);
     const int status = ec ? ec.value() : errno != 0 ? errno : regular ? kIoReadError : ENOENT;
     IOERR(out, status, unit);
@@ -53,10 +52,10 @@ void OPENPROF(UnitTable& units, int exp_unit, int n, ProfileFile& prof, std::ost
   prof.unit = unit;
   prof.records = static_cast<long long>(size / ProfileFile::kRecordBytes);
   prof.buffered = 0;
-  prof.image.assign(static_cast<std::size_t>(prof.records) * ProfileFile::kRecordBytes, '\0');
-  prof.file.read(prof.image.data(), static_cast<std::streamsize>(prof.image.size()));
-  prof.image.resize(static_cast<std::size_t>(prof.file.gcount()));
-  prof.records = static_cast<long long>(prof.image.size() / ProfileFile::kRecordBytes);
+  // The mapping outlives the descriptor; a file cut short before its
+  // records could be read holds none.
+  if (!prof.image.load(fd, static_cast<std::size_t>(prof.records) * ProfileFile::kRecordBytes)) prof.records = 0;
+  ::close(fd);
 }
 
 std::array<std::uint32_t, 9> READPOINT(ProfileFile& prof, int i, std::ostream& out) {
@@ -65,7 +64,7 @@ std::array<std::uint32_t, 9> READPOINT(ProfileFile& prof, int i, std::ostream& o
   if (r != prof.buffered) {
     bool ok = i >= 1 && r <= prof.records;
     if (ok)
-      std::memcpy(prof.buffer.data(), prof.image.data() + (r - 1) * ProfileFile::kRecordBytes,
+      std::memcpy(prof.buffer.data(), prof.image.bytes().data() + (r - 1) * ProfileFile::kRecordBytes,
                   ProfileFile::kRecordBytes);
     if (!ok) {
       prof.buffered = 0;
@@ -95,40 +94,56 @@ void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, Curren
   if (hist.HFLAG.size() < need) hist.HFLAG.resize(need);
 
   const char kind = h.xkind();
-  for (int i = npts; i >= 1; --i) {
-    const auto w = READPOINT(prof, i, out);
-    const int flag = std::bit_cast<std::int32_t>(w[0]);
-    const float px = std::bit_cast<float>(w[1]);
-    const float yobs = std::bit_cast<float>(w[2]);
-    const float ycalc = std::bit_cast<float>(w[3]);
-    const float yinc = std::bit_cast<float>(w[4]);
-    const float bkg = std::bit_cast<float>(w[5]);
-    const float wgt = std::bit_cast<float>(w[6]);
-    const std::size_t k = static_cast<std::size_t>(i - 1);
-    hist.HFLAG[k] = flag;
-    // Time of flight is stored in microseconds and 2-theta in centidegrees;
-    // the plots work in milliseconds and degrees.
-    hist.HX[k] = kind == 'T' ? px / 1000.0f : kind == 'C' ? px / 100.0f : px;
-    if (ycalc > 0.0f) hist.CALCOK = true;
-    if ((flag & kExcludedBit) != 0) {
-      // An excluded point takes no part in the fit; nothing of it is plotted.
-      hist.HOBS[k] = hist.HCALC[k] = hist.HINC[k] = hist.HWGT[k] = 0.0f;
-    } else {
-      hist.HOBS[k] = yobs;
-      hist.HCALC[k] = ycalc + bkg;
-      hist.HINC[k] = yinc;
-      hist.HWGT[k] = wgt;
+  // The points are read from the mapping of the file; another program
+  // cutting it short meanwhile ends the read rather than the run.
+  const bool whole = read_guarded(prof.image, [&] {
+    // The last point is read first: a file without its record stops the
+    // run there, as READPOINT reports it. The records before it are then
+    // all in the image and the points are taken from it directly.
+    if (npts >= 1) READPOINT(prof, npts, out);
+    const unsigned char* image = prof.image.bytes().data();
+    for (int i = npts; i >= 1; --i) {
+      const unsigned char* p = image + static_cast<std::size_t>((i - 1) / ProfileFile::kPointsPerRecord) *
+                                           ProfileFile::kRecordBytes +
+                               4 * ProfileFile::kWordsPerPoint * ((i - 1) % ProfileFile::kPointsPerRecord);
+      const int flag = little_endian_int(p);
+      const float px = little_endian_float(p + 4);
+      const float yobs = little_endian_float(p + 8);
+      const float ycalc = little_endian_float(p + 12);
+      const float yinc = little_endian_float(p + 16);
+      const float bkg = little_endian_float(p + 20);
+      const float wgt = little_endian_float(p + 24);
+      const std::size_t k = static_cast<std::size_t>(i - 1);
+      hist.HFLAG[k] = flag;
+      // Time of flight is stored in microseconds and 2-theta in centidegrees;
+      // the plots work in milliseconds and degrees.
+      hist.HX[k] = kind == 'T' ? px / 1000.0f : kind == 'C' ? px / 100.0f : px;
+      if (ycalc > 0.0f) hist.CALCOK = true;
+      if ((flag & kExcludedBit) != 0) {
+        // An excluded point takes no part in the fit; nothing of it is plotted.
+        hist.HOBS[k] = hist.HCALC[k] = hist.HINC[k] = hist.HWGT[k] = 0.0f;
+      } else {
+        hist.HOBS[k] = yobs;
+        hist.HCALC[k] = ycalc + bkg;
+        hist.HINC[k] = yinc;
+        hist.HWGT[k] = wgt;
+      }
+      // A point flagged as background only counts in the fit once the
+      // background has been refined.
+      if ((flag & kBackgroundPointBit) != 0 && !h.BGREFINED) hist.HWGT[k] = 0.0f;
+      if (!std::isfinite(hist.HX[k]) || !std::isfinite(hist.HOBS[k]) || !std::isfinite(hist.HCALC[k]) ||
+          !std::isfinite(hist.HINC[k]) || !std::isfinite(hist.HWGT[k])) {
+        write_line(out, "(' *** ERROR - Profile file ',A,' holds a value that is not a number at point',I8,' ***')",
+                   prof.name, i);
+        run_stop("Run terminated in READPROF");
+      }
+      hist.ORFLAGS |= flag;
     }
-    // A point flagged as background only counts in the fit once the
-    // background has been refined.
-    if ((flag & kBackgroundPointBit) != 0 && !h.BGREFINED) hist.HWGT[k] = 0.0f;
-    if (!std::isfinite(hist.HX[k]) || !std::isfinite(hist.HOBS[k]) || !std::isfinite(hist.HCALC[k]) ||
-        !std::isfinite(hist.HINC[k]) || !std::isfinite(hist.HWGT[k])) {
-      write_line(out, "(' *** ERROR - Profile file ',A,' holds a value that is not a number at point',I8,' ***')",
-                 prof.name, i);
-      run_stop("Run terminated in READPROF");
-    }
-    hist.ORFLAGS |= flag;
+  });
+  if (!whole) {
+    write_line(out, "(' *** ERROR - Profile file ',A,' was cut short by another program while it was read ***')",
+               prof.name);
+    run_stop("Run terminated in READPROF");
   }
 }
 

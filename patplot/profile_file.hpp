@@ -2,10 +2,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <ostream>
 #include <string>
 
+#include "files/file_image.hpp"
 #include "files/units.hpp"
 #include "experiment/experiment_name.hpp"
 #include "experiment/record_store.hpp"
@@ -27,8 +27,9 @@ struct ProfileFile {
   // Closes the file and frees its unit.
   void close();
 
-  std::ifstream file;
-  std::string image;  // the whole file, read once: points are read from the last record back
+  // The whole records of the file, mapped (or read) once when it is opened:
+  // points are read from the last record back.
+  FileImage image;
   int unit = 0;
   std::string name;
   long long records = 0;  // whole records in the file

@@ -35,8 +35,8 @@ float dspacing(const HistogramHeader& h, float x) {
 XRange PLOTPREP(const PlotOptions& options, CurrentHistogram& hist) {
   const HistogramHeader& h = hist.header;
   const bool dspace = options.DSPACE, normon = options.NORMON, bkgon = options.BKGON;
-  const std::vector<float>&hx = hist.HX, &hobs = hist.HOBS, &hcalc = hist.HCALC, &hinc = hist.HINC;
-  std::vector<float>&plotx = hist.PLOTX, &ploty1 = hist.PLOTY1, &ploty2 = hist.PLOTY2;
+  const auto &hx = hist.HX, &hobs = hist.HOBS, &hcalc = hist.HCALC, &hinc = hist.HINC;
+  auto &plotx = hist.PLOTX, &ploty1 = hist.PLOTY1, &ploty2 = hist.PLOTY2;
   const std::size_t n = std::min({static_cast<std::size_t>(std::max(hist.NPTS, 0)), hx.size(), hobs.size(),
                                   hcalc.size(), hinc.size(), plotx.size(), ploty1.size(), ploty2.size()});
   for (std::size_t i = 0; i < n; ++i) {

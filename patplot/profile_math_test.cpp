@@ -57,11 +57,11 @@ CurrentHistogram points(std::vector<float> hx, std::vector<float> hobs, std::vec
                         std::vector<float> hinc) {
   CurrentHistogram hist;
   hist.NPTS = static_cast<int>(hx.size());
-  hist.PLOTX = hist.PLOTY1 = hist.PLOTY2 = std::vector<float>(hx.size());
-  hist.HX = std::move(hx);
-  hist.HOBS = std::move(hobs);
-  hist.HCALC = std::move(hcalc);
-  hist.HINC = std::move(hinc);
+  hist.PLOTX = hist.PLOTY1 = hist.PLOTY2 = BulkVector<float>(hx.size(), 0.0f);
+  hist.HX.assign(hx.begin(), hx.end());
+  hist.HOBS.assign(hobs.begin(), hobs.end());
+  hist.HCALC.assign(hcalc.begin(), hcalc.end());
+  hist.HINC.assign(hinc.begin(), hinc.end());
   return hist;
 }
 
@@ -83,7 +83,7 @@ TEST_P(PlotPrep, CountsOrNormalisedLessBackground) {
   o.NORMON = tc.normon;
   o.BKGON = tc.bkgon;
   const XRange r = PLOTPREP(o, hist);
-  const std::vector<float>&px = hist.PLOTX, &y1 = hist.PLOTY1, &y2 = hist.PLOTY2;
+  const auto &px = hist.PLOTX, &y1 = hist.PLOTY1, &y2 = hist.PLOTY2;
   EXPECT_EQ(px, hist.HX);
   EXPECT_EQ(r.lo, 10.0f);
   EXPECT_EQ(r.hi, 30.0f);
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PlotPrep,
 
 TEST(PlotPrep, DSpacingRangeRunsFromSmallestD) {
   CurrentHistogram hist = points({10, 20, 30}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1});
-  const std::vector<float>& px = hist.PLOTX;
+  const auto& px = hist.PLOTX;
   PlotOptions o;
   o.DSPACE = true;
   o.NORMON = true;

@@ -229,14 +229,14 @@ QRange q_modify(const CurrentHistogram& hist, std::size_t n, Above above, float 
 }  // namespace
 
 QRange QMODIFY(const CurrentHistogram& hist, std::span<const float> y, int ncoef, float factor, QCurves to) {
-  const std::vector<float>& hx = hist.HX;
+  const auto& hx = hist.HX;
   const std::size_t n = std::min({hx.size(), y.size(), to.plotx.size(), to.ploty.size()});
   auto above = [&](std::size_t p) { return y[p] - BKGFUN(hist.header, ncoef, hx[p]); };
   return q_modify(hist, n, above, factor, to);
 }
 
 QRange QRESID(const CurrentHistogram& hist, float factor, QCurves to) {
-  const std::vector<float>&hobs = hist.HOBS, &hcalc = hist.HCALC;
+  const auto &hobs = hist.HOBS, &hcalc = hist.HCALC;
   const std::size_t n = std::min({hist.HX.size(), hobs.size(), hcalc.size(), to.plotx.size(), to.ploty.size()});
   auto above = [&](std::size_t p) { return hobs[p] - hcalc[p]; };
   return q_modify(hist, n, above, factor, to);

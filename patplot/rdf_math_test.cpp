@@ -222,10 +222,10 @@ CurrentHistogram with_points(const HistogramHeader& h, std::vector<float> hx, st
   CurrentHistogram hist;
   hist.header = h;
   hist.NPTS = static_cast<int>(hx.size());
-  hist.HX = std::move(hx);
-  hist.HFLAG = std::move(flags);
-  hist.HOBS = std::move(obs);
-  hist.HCALC = std::move(calc);
+  hist.HX.assign(hx.begin(), hx.end());
+  hist.HFLAG.assign(flags.begin(), flags.end());
+  hist.HOBS.assign(obs.begin(), obs.end());
+  hist.HCALC.assign(calc.begin(), calc.end());
   return hist;
 }
 

@@ -1,9 +1,11 @@
 // Tests of the shared text, integer-field and byte-order rules.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "base/bulk_vector.hpp"
 #include "base/byte_order.hpp"
 #include "base/fixed_text.hpp"
 #include "base/integer_field.hpp"
@@ -45,6 +47,30 @@ TEST(ByteOrder, LittleEndianWords) {
   EXPECT_EQ(little_endian_word(word), 0x01020304u);
   EXPECT_EQ(little_endian_int(minus_one), -1);
   EXPECT_EQ(little_endian_float(one), 1.0f);
+}
+
+// Small blocks come from the heap, large ones from the kernel, the largest
+// aligned for huge pages; all of them keep what is put in them, through
+// growth and copies, and the elements given a value have it.
+TEST(BulkVector, EveryBlockSizeKeepsItsValues) {
+  for (const std::size_t n : {std::size_t{10}, impl::kBulkBlock / 4 + 3, impl::kHugeBlock / 4 + 5}) {
+    BulkVector<float> v(n, 1.5f);
+    EXPECT_EQ(v.front(), 1.5f);
+    EXPECT_EQ(v.back(), 1.5f);
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<float>(i);
+    if (n * sizeof(float) >= impl::kHugeBlock)
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % impl::kHugeBlock, 0u);
+    v.resize(2 * n, -2.0f);
+    v.push_back(7.0f);
+    const BulkVector<float> copy = v;
+    ASSERT_EQ(copy.size(), 2 * n + 1);
+    EXPECT_EQ(copy[n - 1], static_cast<float>(n - 1));
+    EXPECT_EQ(copy[n], -2.0f);
+    EXPECT_EQ(copy.back(), 7.0f);
+  }
+  BulkVector<std::int16_t> listed = {5, 6, 7};
+  EXPECT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[2], 7);
 }
 
 }  // namespace

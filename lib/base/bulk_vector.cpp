@@ -1,0 +1,61 @@
+// Vectors for the large arrays of a run: the kernel blocks behind them.
+#include "base/bulk_vector.hpp"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace vesk::impl {
+
+namespace {
+
+std::size_t round_up(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+// The size of the kernel block behind a bulk allocation of `bytes`.
+std::size_t block_size(std::size_t bytes) {
+  return round_up(bytes, bytes >= kHugeBlock ? kHugeBlock : std::size_t{4096});
+}
+
+// An anonymous block of `size` bytes starting on a multiple of `align`: the
+// mapping is made larger and its ends cut off.
+void* aligned_block(std::size_t size, std::size_t align) {
+  const std::size_t over = size + align;
+  void* raw = ::mmap(nullptr, over, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = round_up(start, align);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::uintptr_t end = start + over, used = aligned + size;
+  if (end > used) ::munmap(reinterpret_cast<void*>(used), end - used);
+  return reinterpret_cast<void*>(aligned);
+}
+
+}  // namespace
+
+void* bulk_allocate(std::size_t bytes) {
+  if (bytes < kBulkBlock) return ::operator new(bytes);
+  const std::size_t size = block_size(bytes);
+  const bool huge = bytes >= kHugeBlock;
+  void* p = aligned_block(size, huge ? kHugeBlock : 4096);
+  if (p == nullptr) throw std::bad_alloc();
+  // Advice only: where the kernel has no huge pages or cannot supply the
+  // pages at once, the block still works page by page.
+#ifdef MADV_HUGEPAGE
+  if (huge) ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(p, size, MADV_POPULATE_WRITE);
+#endif
+  return p;
+}
+
+void bulk_deallocate(void* p, std::size_t bytes) noexcept {
+  if (p == nullptr) return;
+  if (bytes < kBulkBlock) {
+    ::operator delete(p);
+    return;
+  }
+  ::munmap(p, block_size(bytes));
+}
+
+}  // namespace vesk::impl

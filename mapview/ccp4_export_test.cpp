@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cryst/spacegroup.hpp"
+#include "support/case_names.hpp"
 #include "support/test_support.hpp"
 #include "mapview/section.hpp"
 
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 struct SymbolCase {
   const char* symbol;
   int number;
+  friend void PrintTo(const SymbolCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.symbol)); }
 };
 
 class SpaceGroupNumber : public ::testing::TestWithParam<SymbolCase> {};
@@ -44,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SymbolCase{"P m 3", 200}, SymbolCase{"I a 3 d", 230}, SymbolCase{"P 2 3", 195},
                       SymbolCase{"I -4 3 m", 217}, SymbolCase{"P 42/n", 86}, SymbolCase{"p b c a      ", 61},
                       SymbolCase{"", 0}, SymbolCase{"P", 0}, SymbolCase{"Q 1", 0}, SymbolCase{"P 9 9", 0},
-                      SymbolCase{"P 21/c 21 1 1 1", 0}, SymbolCase{"#?! *", 0}));
+                      SymbolCase{"P 21/c 21 1 1 1", 0}, SymbolCase{"#?! *", 0}),
+    [](const auto& info) { return testing::numbered(info.index, info.param.symbol); });
 
 // A map store of nx*ny*nz values on a grid of ndiv, first point nstart, with
 // values spread over the 16-bit range.
@@ -72,6 +75,7 @@ struct CellCase {
   const char* label;
   const char* symbol;
   MapStore map;
+  friend void PrintTo(const CellCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class WholeCell : public ::testing::TestWithParam<CellCase> {};

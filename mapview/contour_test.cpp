@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/run_stop.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -233,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(Grids, ContourSpiralCover,
                          testing::Values(SpiralCase{1, 1, {1, 1}}, SpiralCase{2, 2, {2, 2}},
                                          SpiralCase{7, 3, {4, 2}}, SpiralCase{3, 8, {3, 8}},
                                          SpiralCase{6, 6, {6, 1}}, SpiralCase{4, 9, {1, 5}},
-                                         SpiralCase{9, 1, {5, 1}}));
+                                         SpiralCase{9, 1, {5, 1}}),
+                         vesk::testing::Printed{});
 
 // ---------------------------------------------------------------------------
 
@@ -247,6 +249,7 @@ struct FieldCase {
   std::function<float(int, int)> field;
   std::vector<float> CV;
   int closed, open;  // expected numbers of lines; -1: at least one
+  friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ContourField : public testing::TestWithParam<FieldCase> {};
@@ -324,6 +327,7 @@ struct SaddleCase {
   float corners[4];  // (1,1), (2,1), (2,2), (1,2): bottom-left, bottom-right, top-right, top-left
   float level;
   std::vector<Call> calls;
+  friend void PrintTo(const SaddleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ContourSaddle : public testing::TestWithParam<SaddleCase> {};
@@ -369,6 +373,7 @@ struct ProfileCase {
   std::vector<float> profile;  // Z along i, the same on every row
   float level;
   std::vector<float> xs;  // x of each expected line, which runs up a grid column
+  friend void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ContourLevelOnGridValue : public testing::TestWithParam<ProfileCase> {};
@@ -476,7 +481,8 @@ INSTANTIATE_TEST_SUITE_P(Flags, ContourPenFlags,
                                          PenCase{4, 7, "pen 1 0 7;draw 1.5 2;"},
                                          PenCase{5, 2, "pen 1 0 2;draw 1.5 2;"},
                                          PenCase{11, 2, "pen 4 0 2;draw 1.5 2;"},
-                                         PenCase{15, 9, "pen 4 0 9;draw 1.5 2;"}));
+                                         PenCase{15, 9, "pen 4 0 9;draw 1.5 2;"}),
+                         vesk::testing::Printed{});
 
 TEST(ContourPenFlags, EndOfLineEndsThePath) {
   PlotLog plot;
@@ -493,6 +499,7 @@ struct BadCall {
   int NRZ, NX, NY;
   std::size_t cv_size;
   int NCV;
+  friend void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
 };
 
 class ContourArguments : public testing::TestWithParam<BadCall> {};

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "console/layout.hpp"
+#include "support/case_names.hpp"
 #include "support/test_support.hpp"
 
 namespace vesk {
@@ -95,6 +96,7 @@ TEST_F(Dsn6Test, HeaderHoldsGridCellAndDensityScale) {
 struct BrickCase {
   int nx, ny, nz;
   std::size_t bricks;
+  friend void PrintTo(const BrickCase& c, std::ostream* os) { *os << c.nx << "x" << c.ny << "x" << c.nz; }
 };
 
 class Dsn6Bricking : public Dsn6Test, public ::testing::WithParamInterface<BrickCase> {};
@@ -129,7 +131,11 @@ INSTANTIATE_TEST_SUITE_P(Dsn6, Dsn6Bricking,
                          ::testing::Values(BrickCase{10, 10, 10, 8},  // 2x2x2 bricks, 2 points at the high edges
                                            BrickCase{4, 4, 16, 2},    // two whole slabs, nothing after them
                                            BrickCase{4, 4, 9, 2},     // a slab of one section at the end
-                                           BrickCase{4, 4, 8, 1}, BrickCase{17, 3, 1, 3}));
+                                           BrickCase{4, 4, 8, 1}, BrickCase{17, 3, 1, 3}),
+                         [](const auto& info) {
+                           const BrickCase& c = info.param;
+                           return std::to_string(c.nx) + "x" + std::to_string(c.ny) + "x" + std::to_string(c.nz);
+                         });
 
 TEST_F(Dsn6Test, AnExistingFileIsReplaced) {
   {
@@ -149,6 +155,7 @@ struct RefusedCase {
   MapStore map;
   Vec3 abc;
   const char* message;
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class Dsn6Refusal : public Dsn6Test, public ::testing::WithParamInterface<RefusedCase> {};
@@ -182,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct NarrowCase {
   float rhomin, rhomax;
   int p8, levels;
+  friend void PrintTo(const NarrowCase& c, std::ostream* os) { *os << c.rhomin << " to " << c.rhomax; }
 };
 
 class Dsn6Narrow : public Dsn6Test, public ::testing::WithParamInterface<NarrowCase> {};
@@ -223,7 +231,11 @@ INSTANTIATE_TEST_SUITE_P(Dsn6, Dsn6Narrow,
                                            NarrowCase{-0.3f, 0.35f, 98, 213},      // a difference map
                                            // 327.72 would be needed; at 327.67 the lowest density
                                            // gives 0.49 and the highest 255.45: all 256 bytes
-                                           NarrowCase{-0.38f, 0.3981f, 125, 256}));
+                                           NarrowCase{-0.38f, 0.3981f, 125, 256}),
+                         [](const auto& info) {
+                           return testing::case_name(::testing::PrintToString(info.param.rhomin) + " to " +
+                                                     ::testing::PrintToString(info.param.rhomax));
+                         });
 
 TEST_F(Dsn6Test, FailedWriteLeavesNoPartialFile) {
   // A folder where the file should go: the finished file cannot take its name.

@@ -15,6 +15,7 @@
 #include "experiment/startup.hpp"
 #include "mapview/map_choice.hpp"
 #include "mapview/map_read.hpp"
+#include "support/case_names.hpp"
 #include "support/test_support.hpp"
 #include "support/map_file_test_support.hpp"
 
@@ -122,6 +123,7 @@ struct ChoiceCase {
   const char* chosen;  // "" when the run stops
   int prompts;
   const char* shown;   // text the console must hold
+  friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class MapChoice : public ::testing::TestWithParam<ChoiceCase> {};
@@ -257,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{32.0f, -2.0f, 0.1f, " Map scaling factor  1.E+01",
                                 " Rescaled rho limits from  -0.20 to   3.20"},
                       ScaleCase{3.0f, -4500.0f, 0.001f, " Map scaling factor  1.E+03",
-                                " Rescaled rho limits from  -4.50 to   0.00"}));
+                                " Rescaled rho limits from  -4.50 to   0.00"}),
+    testing::Printed{});
 
 TEST(MapFile, PowerOfTenIsSinglePrecisionSquaring) {
   // 0.1 to the power -3 by squaring is 1/(0.1*(0.1*0.1)) in float, not 1000 exactly.
@@ -322,7 +325,8 @@ TEST_P(SectionRecords, EveryValueLandsInItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(MapFile, SectionRecords,
                          ::testing::Values(SplitCase{8191, 0}, SplitCase{8192, 0}, SplitCase{16382, 0},
-                                           SplitCase{8192, 9000}, SplitCase{8192, 30000}, SplitCase{20, 40}));
+                                           SplitCase{8192, 9000}, SplitCase{8192, 30000}, SplitCase{20, 40}),
+                         testing::Printed{});
 
 // The section axis code fixes which crystal axis each file axis is.
 struct AxisCase {
@@ -372,7 +376,8 @@ TEST_P(SectionAxis, GridIsStoredInXYZOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MapFile, SectionAxis,
-                         ::testing::Values(AxisCase{1, {2, 0, 1}}, AxisCase{2, {1, 2, 0}}, AxisCase{3, {0, 1, 2}}));
+                         ::testing::Values(AxisCase{1, {2, 0, 1}}, AxisCase{2, {1, 2, 0}}, AxisCase{3, {0, 1, 2}}),
+                         testing::Printed{});
 
 TEST(MapFile, CycleTurnsTriplesBothWays) {
   std::array<int, 3> t{1, 2, 3};
@@ -411,7 +416,8 @@ TEST_P(PattersonSymmetry, OnlyPattersonMapsDropTranslations) {
   EXPECT_EQ(run.result().title1.substr(51, 4), type);
 }
 
-INSTANTIATE_TEST_SUITE_P(MapFile, PattersonSymmetry, ::testing::Values("PTSN", "DPTS", "FOBS"));
+INSTANTIATE_TEST_SUITE_P(MapFile, PattersonSymmetry, ::testing::Values("PTSN", "DPTS", "FOBS"),
+                         testing::Printed{});
 
 // --- Maps that are refused before anything is stored ---
 
@@ -419,6 +425,7 @@ struct RefusalCase {
   const char* label;
   void (*edit)(TestMap&);
   const char* message;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class MapRefusal : public ::testing::TestWithParam<RefusalCase> {};

@@ -233,6 +233,7 @@ struct LevelCase {
   std::vector<std::string> levels;
   std::vector<int> listed;  // level numbers expected in the list, in order
   double scale_y;           // multiple of W
+  friend void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LevelList : public ::testing::TestWithParam<LevelCase> {};
@@ -301,6 +302,7 @@ struct LabelCase {
   float labthk;
   bool centric;
   std::vector<Mark> marks;
+  friend void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // The marker drawn round a dot: a plus (a horizontal and a vertical bar

@@ -14,6 +14,8 @@
 #include "cryst/cellmath.hpp"
 #include "cryst/spacegroup.hpp"
 #include "mapview/orientation.hpp"
+#include "support/case_names.hpp"
+#include "support/dialogue_test_support.hpp"
 
 namespace vesk {
 namespace {
@@ -73,6 +75,9 @@ int sample_at(MapSampler& s, const MapStore& m, const SymmetryOps& ops, const Ve
 struct GoldenCase {
   const char* file;
   int order;
+  friend std::ostream& operator<<(std::ostream& os, const GoldenCase& c) {
+    return os << c.file << " at order " << c.order;
+  }
 };
 
 class GoldenSampling : public ::testing::TestWithParam<GoldenCase> {};
@@ -312,13 +317,7 @@ TEST(SampleMap, OffTheMapAndUnusableInput) {
 // ---------------------------------------------------------------------------
 // Orientation.
 
-struct Talk {
-  std::istringstream in;
-  std::ostringstream out;
-  UnitTable units;
-  Dialogue d;
-  explicit Talk(const std::string& typed) : in(typed), d(in, out, units) {}
-};
+using Talk = testing::TypedDialogue;
 
 struct OrientationCase {
   const char* typed;
@@ -425,7 +424,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CellCase{{5.1f, 6.3f, 7.2f}, {90, 104.5f, 90}, {1, 0, 0}, {0, 0, 1}},
                       CellCase{{5, 5, 10}, {90, 90, 120}, {1, 1, 0}, {0, 0, 1}},
                       CellCase{{6.1f, 7.4f, 8.2f}, {78, 95.5f, 112}, {1, -2, 0.5f}, {0.3f, 1, 2}},
-                      CellCase{{7.39f, 9.42f, 6.81f}, {90, 90, 90}, {0, 0, 1}, {1, 0, 0}}));
+                      CellCase{{7.39f, 9.42f, 6.81f}, {90, 90, 90}, {0, 0, 1}, {1, 0, 0}}),
+    testing::Printed{});
 
 TEST(Orient, MonoclinicVerticalIsPerpendicularToA) {
   // u along a, v along c with beta = 110: the vertical plot axis is the
@@ -496,7 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GridCase{5.0f, 0.0f, false, 0, 0,
                                kTooMany + " Largest map size - center to edge - for grid interval 0.000 A is     0.00 A\n"},
                       GridCase{-5.0f, -0.3f, false, 0, 0, kNoWidth},
-                      GridCase{std::numeric_limits<float>::quiet_NaN(), 0.3f, false, 0, 0, kNoWidth}));
+                      GridCase{std::numeric_limits<float>::quiet_NaN(), 0.3f, false, 0, 0, kNoWidth}),
+    testing::Printed{});
 
 class SectionOrder : public ::testing::TestWithParam<int> {};
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "support/case_names.hpp"
+
 namespace vesk {
 namespace {
 
@@ -93,6 +95,7 @@ struct SeriesCase {
   std::vector<float> coefs;
   float lim1, lim2;
   std::vector<float> xs;
+  friend void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BackgroundSeries : public ::testing::TestWithParam<SeriesCase> {};
@@ -158,6 +161,9 @@ struct StepCase {
   int n;
   float x;
   float want;
+  friend void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << "type " << c.bgtype << " n " << c.n << " at " << c.x;
+  }
 };
 
 class BackgroundSteps : public ::testing::TestWithParam<StepCase> {};
@@ -191,7 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
         // f = -0.5 gives 1.5*1 - 0.5*2.
         StepCase{7, 5, 5.0f, 0.5f}, StepCase{8, 5, 1.0f / 0.11f, 0.5f},
         // One step or more below: the first coefficient.
-        StepCase{7, 5, 0.0f, 1.0f}, StepCase{7, 5, -300.0f, 1.0f}, StepCase{8, 5, 5.0f, 1.0f}));
+        StepCase{7, 5, 0.0f, 1.0f}, StepCase{7, 5, -300.0f, 1.0f}, StepCase{8, 5, 5.0f, 1.0f}),
+    [](const auto& info) {
+      const StepCase& c = info.param;
+      return testing::case_name("Type " + std::to_string(c.bgtype) + " n " + std::to_string(c.n) + " at " +
+                                ::testing::PrintToString(c.x));
+    });
 
 TEST(Background, UnknownTypeAndOutOfRangeCountsAreSafe) {
   HistogramHeader h = header("PNT ", 0, kSix);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/run_stop.hpp"
+#include "support/case_names.hpp"
 #include "support/test_support.hpp"
 #include "patplot/histogram_choice.hpp"
 #include "patplot/profile_file.hpp"
@@ -131,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{{"PXC ", "SNT ", "PNTR"}, 1, 3, false},    // single crystal passed over
                       StepCase{{"PXC ", "PNT*", "SNT "}, 1, 1, true},     // round to the start
                       StepCase{{"SNT ", "SXC "}, 0, 0, false},             // no powder histogram
-                      StepCase{{}, 0, 0, false}));
+                      StepCase{{}, 0, 0, false}),
+    testing::Printed{});
 
 struct PickCase {
   std::string typed;
@@ -164,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"1\n2\n", {"SNT ", "PXC "}, 2,
                  " New histogram selected\n Not a powder histogram - try again\n New histogram selected\n"},
         PickCase{"1\n", {}, 0, " No histograms in this experiment\n"},
-        PickCase{"1\n", {"SNT ", "SXC "}, 0, " No powder histograms in this experiment\n"}));
+        PickCase{"1\n", {"SNT ", "SXC "}, 0, " No powder histograms in this experiment\n"}),
+    testing::Printed{});
 
 // --- Describing a histogram ---
 
@@ -209,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                  " Histogram no.   3 Bank no.  4 Lambda1,lambda2 =  1.54056 1.54439"},
         InfoCase{"PNE ", with_bank({{"HST  3 ICONS", "     30.25"}}), " Histogram no.   3"},
         // Missing records leave bank and angle at zero.
-        InfoCase{"PNT ", {}, " Histogram no.   3 Bank no.  0 Two-theta =     0.00"}));
+        InfoCase{"PNT ", {}, " Histogram no.   3 Bank no.  0 Two-theta =     0.00"}),
+    testing::Printed{});
 
 struct StatusCase {
   std::string code;
@@ -247,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"SNTN", " New SCD histogram which has not been processed with either PEAKMARK or BOXCOUNT\n"},
         StatusCase{"SNTX", " Histogram is the VICTIM of an aborted SCDPREP run\n"},
         StatusCase{"SNTD", ""},
-        StatusCase{"QNTR", ""}));
+        StatusCase{"QNTR", ""}),
+    testing::Printed{});
 
 // --- Profile file names and keys ---
 
@@ -394,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
                  100, 1.54056f, 0.05f},
         KindCase{"PXC ", "   1.54056   1.54439       5.0", false, false, "Lambda 1.5406 A", 15.0f, 180.0f, 7, 8,
                  1.54056f, 0.05f},
-        KindCase{"PXE ", "     30.25", true, true, "2-Theta    30.2, L-S cycle    3", 1500.0f, 250.0f, 2, 20, 0, 0}));
+        KindCase{"PXE ", "     30.25", true, true, "2-Theta    30.2, L-S cycle    3", 1500.0f, 250.0f, 2, 20, 0, 0}),
+    testing::Printed{});
 
 struct PointsCase {
   std::string bakgd;       // data of "HST  7BAKGD "
@@ -448,7 +454,8 @@ TEST_P(LoadPoints, EveryPointFromItsRecordAndSlot) {
 INSTANTIATE_TEST_SUITE_P(
     Background, LoadPoints,
     ::testing::Values(PointsCase{bakgd(1, 6, 'Y', 3), 1.25f},   // refined: weight kept
-                      PointsCase{bakgd(1, 6, 'N', 3), 0.0f}));  // not refined
+                      PointsCase{bakgd(1, 6, 'N', 3), 0.0f}),  // not refined
+    testing::Printed{});
 
 TEST(LoadHistogram, NoPositiveCalculatedIntensity) {
   TempDir dir;
@@ -469,6 +476,7 @@ struct BadCase {
   bool nan_point;
   std::string message;
   std::string stop;
+  friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LoadRefused : public ::testing::TestWithParam<BadCase> {};

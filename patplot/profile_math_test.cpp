@@ -48,6 +48,7 @@ struct PrepCase {
   const char* name;
   bool normon, bkgon;
   std::array<float, 3> y1, y2;
+  friend void PrintTo(const PrepCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PlotPrep : public ::testing::TestWithParam<PrepCase> {};
@@ -215,6 +216,7 @@ struct AxisCase {
   const char* first_label;
   const char* last_label;
   const char* exponent_text;
+  friend void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Axis : public ::testing::TestWithParam<AxisCase> {};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "support/case_names.hpp"
 #include "support/plot_record_test_support.hpp"
 
 namespace vesk {
@@ -155,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ThinCase {
   int n;
   int min_kept, max_kept;
+  friend void PrintTo(const ThinCase& c, std::ostream* os) { *os << c.n << " points"; }
 };
 
 class CurveThinning : public ::testing::TestWithParam<ThinCase> {};
@@ -182,7 +184,9 @@ TEST_P(CurveThinning, CurveKeepsAtMost2400EvenlySpreadPoints) {
     ASSERT_LE(pts[i].first - pts[i - 1].first, gap) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(ProfPlot, CurveThinning, ::testing::Values(ThinCase{300, 300, 300}, ThinCase{30000, 2390, 2400}));
+INSTANTIATE_TEST_SUITE_P(ProfPlot, CurveThinning,
+                         ::testing::Values(ThinCase{300, 300, 300}, ThinCase{30000, 2390, 2400}),
+                         [](const auto& info) { return std::to_string(info.param.n) + "Points"; });
 
 // --- Markers and the difference curve ---
 
@@ -282,6 +286,7 @@ struct RangeCase {
   char kind;
   float ymin, ymax;
   const char* message;  // a line the dialogue prints, or ""
+  friend void PrintTo(const RangeCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.typed)); }
 };
 
 class RangeAsk : public ::testing::TestWithParam<RangeCase> {};
@@ -413,6 +418,7 @@ struct EmptyCase {
   int n;
   float flat;  // y of every point
   const char* typed;
+  friend void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ProfPlotEmpty : public ::testing::TestWithParam<EmptyCase> {};

@@ -75,6 +75,7 @@ struct RebinCase {
   const char* name;
   std::vector<float> q, v;
   std::vector<float> want;
+  friend void PrintTo(const RebinCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Rebin : public ::testing::TestWithParam<RebinCase> {};

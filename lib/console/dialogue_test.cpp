@@ -6,17 +6,15 @@
 #include <sstream>
 
 #include "base/run_stop.hpp"
+#include "support/case_names.hpp"
+#include "support/dialogue_test_support.hpp"
 #include "support/test_support.hpp"
 
 namespace vesk {
 namespace {
 
-struct Talk {
-  std::istringstream in;
-  std::ostringstream out;
-  UnitTable units;
-  Dialogue d;
-  explicit Talk(const std::string& typed) : in(typed), d(in, out, units) {}
+struct Talk : testing::TypedDialogue {
+  using TypedDialogue::TypedDialogue;
   std::string text(std::string_view prompt, int mode, std::size_t len = 1) {
     std::string a(len, ' ');
     d.ASKTEXT(prompt, mode, a);
@@ -255,7 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumCase{"1.2.3", 0, 0, true}, NumCase{"E5", 0, 0, true}, NumCase{"1/0", 0, 0, true},
                       NumCase{"2/", 0, 0, true}, NumCase{"S", 0, 0, true}, NumCase{"1*2", 0, 0, true},
                       NumCase{"abc", 0, 0, true}, NumCase{"--1", 0, 0, true}, NumCase{"1E+-3", 0, 0, true},
-                      NumCase{"12S", 0, 0, true}, NumCase{"SC1", 0, 0, true}, NumCase{"1.5/2", 0, 0, true}));
+                      NumCase{"12S", 0, 0, true}, NumCase{"SC1", 0, 0, true}, NumCase{"1.5/2", 0, 0, true}),
+    testing::Printed{});
 
 TEST(NumParse, PlainDecimalsAreTheNearestFloat) {
   EXPECT_EQ(NUMPARSE("0.875", 0, 0).value, 0.875f);

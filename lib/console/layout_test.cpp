@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/run_stop.hpp"
+#include "support/case_names.hpp"
 
 namespace vesk {
 namespace {
@@ -181,7 +182,7 @@ TEST(Layout, MissingClosingParenthesisEndsTheLayout) {
 }
 
 // A malformed layout is a fault of the program: the run stops with the layout named.
-class BadLayout : public testing::TestWithParam<const char*> {};
+class BadLayout : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BadLayout, StopsTheRun) {
   try {
@@ -195,10 +196,11 @@ TEST_P(BadLayout, StopsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layout, BadLayout,
-                         testing::Values("F10.4)", "(Q5)", "(F10)", "(E12)", "('abc)", "(I5) x", "(T0)",
+                         ::testing::Values("F10.4)", "(Q5)", "(F10)", "(E12)", "('abc)", "(I5) x", "(T0)",
                                          "(99999I2)", "(*('x'))", "(0F5.1)", "(-2X)", "(P)", "(G0.3)",
                                          "(5H ab)", "(BQ)", "(E10.3E0)",
-                                         "(((((((((((((((((((I2)))))))))))))))))))"));
+                                         "(((((((((((((((((((I2)))))))))))))))))))"),
+                         testing::Printed{});
 
 TEST(Layout, WrongKindOfValueIsConvertedNotFatal) {
   EXPECT_EQ(format_layout("(I3,I3)", 2.7f, -2.7), "  2 -2");

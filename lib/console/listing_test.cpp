@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "support/case_names.hpp"
+
 namespace vesk {
 namespace {
 
@@ -70,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                  m19 + "|" + std::string(19, ' ') + "DEF" + std::string(19, ' ') + "|"}},
         BoxCase{"X", kLongTitle.c_str(),
                 {" |" + std::string(27, ' ') + "Program X Version Win32 " + std::string(26, ' ') + "|",
-                 " | " + std::string(76, 'T') + "|"}}));
+                 " | " + std::string(76, 'T') + "|"}}),
+    testing::Printed{});
 
 TEST(Banner, ShortPageGetsHeaderWhenCreditBoxIsCounted) {
   ::setenv("LENPAGE", "10", 1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/run_stop.hpp"
+#include "support/case_names.hpp"
 
 namespace vesk {
 namespace {
@@ -204,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         // a symbol typed without blanks still splits at its letters
         ScalarCase{"P21/c",          1, 1, 2, 2, 1, 0, 2, 4},
         // 65 is a screw, not the five-fold that is rejected
-        ScalarCase{"P 65 2 2",       1, 1, 12, 0, 0, 0, 12, 12}));
+        ScalarCase{"P 65 2 2",       1, 1, 12, 0, 0, 0, 12, 12}),
+    testing::Printed{});
 
 // Operators as stored: the generator kept, its partner dropped as -R.
 TEST(SpaceGroupOperators, MonoclinicScrewAxesKeepTheirTranslations) {

@@ -17,29 +17,6 @@ namespace {
 using testing::TempDir;
 using testing::write_exp;
 
-// Sets the environment variable "vesk" for one test and restores it after.
-class VeskRoot {
- public:
-  explicit VeskRoot(const char* value) {
-    if (const char* old = std::getenv("vesk")) old_ = old;
-    had_ = std::getenv("vesk") != nullptr;
-    if (value)
-      ::setenv("vesk", value, 1);
-    else
-      ::unsetenv("vesk");
-  }
-  ~VeskRoot() {
-    if (had_)
-      ::setenv("vesk", old_.c_str(), 1);
-    else
-      ::unsetenv("vesk");
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
-
 // A small element data file: hydrogen with D and T, iron in two charge
 // states, oxygen without neutron data, nickel with numbers that are not finite; zinc's block is absent and copper's
 // block is the last record, without a final line end.
@@ -107,7 +84,7 @@ TEST_F(AtmFixture, CopiesFormFactorsAndScatteringLengths) {
       {"CU", " AFAC CU  FA", " 13.338000  7.167600  5.615800  1.673500  1.191000", " AFAC CU_   ",
        "   7.71800   0.00000    3.7800   63.5460"},
   };
-  VeskRoot env(root().c_str());
+  testing::ScopedEnv env("vesk", root().c_str());
   for (const Case& c : cases) {
     int status = -1;
     ElementData d;
@@ -146,7 +123,7 @@ TEST_F(AtmFixture, FailuresGiveStatusOneAndWriteNothing) {
       {"NI", " **** No X-ray scattering factors available for NI      ****"},
       {"NI+2", " **** No neutron data available for isotope NI+2     ****"},
   };
-  VeskRoot env(root().c_str());
+  testing::ScopedEnv env("vesk", root().c_str());
   for (const Case& c : cases) {
     con.str("");
     int status = -1;
@@ -163,12 +140,12 @@ TEST_F(AtmFixture, MissingFileOrEnvironmentVariable) {
   int status = -1;
   ElementData d;
   {
-    VeskRoot env((root() + "/nowhere").c_str());
+    testing::ScopedEnv env("vesk", (root() + "/nowhere").c_str());
     ATMDATA(store, 11, "FE", status, d, con);
     EXPECT_EQ(status, 1);
     EXPECT_NE(con.str().find("cannot be opened"), std::string::npos);
   }
-  VeskRoot env(nullptr);
+  testing::ScopedEnv env("vesk", nullptr);
   try {
     ATMDATA(store, 11, "FE", status, d, con);
     FAIL() << "no run stop";
@@ -179,7 +156,7 @@ TEST_F(AtmFixture, MissingFileOrEnvironmentVariable) {
 
 // The element data file of the installation, as tools/make_atmdata.py made it.
 TEST_F(AtmFixture, InstalledElementDataFile) {
-  VeskRoot env(VESK_SOURCE_DIR);
+  testing::ScopedEnv env("vesk", VESK_SOURCE_DIR);
   struct Case {
     const char* type;
     int block;

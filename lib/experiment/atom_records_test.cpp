@@ -10,6 +10,7 @@
 #include "base/run_stop.hpp"
 #include "cryst/atom_selection.hpp"
 #include "experiment/atom_list.hpp"
+#include "support/case_names.hpp"
 #include "support/test_support.hpp"
 
 namespace vesk {
@@ -241,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
         SelCase{"0:5", SelKind::kInvalid, 0, 0, "", " *** Invalid atom serial nos. - ERROR ***"},
         SelCase{"C1:5", SelKind::kInvalid, 0, 0, "", " *** Invalid atom serial nos. - ERROR ***"},
         SelCase{"3:", SelKind::kInvalid, 0, 0, "", " *** Invalid atom serial nos. - ERROR ***"},
-        SelCase{"ABCDEFGHIJKLM", SelKind::kInvalid, 0, 0, "", " *** Atom definition too long - ERROR ***"}));
+        SelCase{"ABCDEFGHIJKLM", SelKind::kInvalid, 0, 0, "", " *** Atom definition too long - ERROR ***"}),
+    testing::Printed{});
 
 TEST_F(AtomFixture, ListSelectsBySerialRangeAndType) {
   struct Case {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/run_stop.hpp"
+#include "support/case_names.hpp"
 #include "support/test_support.hpp"
 
 namespace vesk {
@@ -194,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"lf only", std::string("A") + std::string(80, ' ') + "\n" +
                                                  std::string("B") + std::string(80, ' ') + "\n",
                                   "does not end with CR LF"},
-                      DamagedCase{"too many", many_records(30001), "at most 30000"}));
+                      DamagedCase{"too many", many_records(30001), "at most 30000"}),
+    [](const auto& info) { return testing::case_name(info.param.what); });
 
 TEST_F(StoreFixture, FullFileRefusesANewRecordWithoutWriting) {
   {

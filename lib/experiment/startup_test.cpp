@@ -6,6 +6,8 @@
 
 #include "base/run_stop.hpp"
 #include "experiment/summary.hpp"
+#include "support/case_names.hpp"
+#include "support/dialogue_test_support.hpp"
 #include "support/test_support.hpp"
 
 namespace vesk {
@@ -15,13 +17,9 @@ using testing::file_bytes;
 using testing::TempDir;
 using testing::write_exp;
 
-struct Session {
-  std::istringstream in;
-  std::ostringstream out;
-  UnitTable units;
-  Dialogue d;
+struct Session : testing::TypedDialogue {
   RecordStore store;
-  explicit Session(const std::string& typed = "") : in(typed), d(in, out, units), store(units, out) {}
+  explicit Session(const std::string& typed = "") : TypedDialogue(typed), store(units, out) {}
   Startup start(std::vector<std::string> args, std::string_view access = "READ") {
     return STRTRN("PATVIEW", access, "TERM", args, d, store);
   }
@@ -96,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                  " **** WARNING *****   This is an old EXP file\n"
                  "  It is version   5 and current files are version   6\n"
                  " Use ALTERX to convert it.\n"
-                 " This program cannot convert it; the file has not been changed.\n"}));
+                 " This program cannot convert it; the file has not been changed.\n"}),
+    [](const auto& info) { return testing::case_name(info.param.what); });
 
 TEST(Startup, OlderFileIsReadWithWarningOnly) {
   TempDir dir;

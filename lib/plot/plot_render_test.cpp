@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "support/case_names.hpp"
 #include "support/plot_test_support.hpp"
 #include "plot/plotter.hpp"
 
@@ -32,11 +33,7 @@ TEST_P(ScreenRendering, SquareShowsEveryEdge) {
     p.SCREENOPT("NACL");
     p.PLOTOPEN();
     p.PLOTWINDOW(0.0f, 10.0f, 0.0f, 10.0f);
-    p.PLOTMOVE(2.0f, 2.0f);
-    p.PLOTDRAW(8.0f, 2.0f);
-    p.PLOTDRAW(8.0f, 8.0f);
-    p.PLOTDRAW(2.0f, 8.0f);
-    p.PLOTDRAW(2.0f, 2.0f);
+    test::draw_square(p, 2.0f, 8.0f);
     p.PLOTCLOSE();
     p.PLOTEND();
   }
@@ -61,7 +58,8 @@ TEST_P(ScreenRendering, SquareShowsEveryEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plotter, ScreenRendering,
-                         ::testing::Values(SchemeCase{"A", true, 255}, SchemeCase{"D", false, 0}));
+                         ::testing::Values(SchemeCase{"A", true, 255}, SchemeCase{"D", false, 0}),
+                         [](const auto& info) { return std::string("Option") + info.param.option; });
 
 }  // namespace
 }  // namespace vesk

@@ -10,6 +10,7 @@
 
 #include "base/run_stop.hpp"
 #include "plot/hardcopy_text_file.hpp"
+#include "support/case_names.hpp"
 #include "support/plot_test_support.hpp"
 
 namespace vesk {
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Z E\n", "Z", false, 'E', "", false, false},
         OptionCase{"Z\nI\nFG\nf\n", "Z", false, 'F', "NACL.PDF", false, true},
         OptionCase{"Z G\n", "Z", false, 'G', "", false, false},
-        OptionCase{"C y h\n", "/GW", false, 'H', "", false, false}));
+        OptionCase{"C y h\n", "/GW", false, 'H', "", false, false}),
+    testing::Printed{});
 
 TEST_F(PlotterTest, OptionTablesAreShownAsWritten) {
   PlotRun run("X\nA Y ?\nC\n");
@@ -265,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(Plotter, PageCorners,
                          ::testing::Values(WindowCase{0.0f, 10.0f, 0.0f, 5.0f},
                                            WindowCase{-1.5f, 2.25f, -3.0f, 7.0f},
                                            WindowCase{0.0f, 1.0f, 0.0f, 0.75f},
-                                           WindowCase{4.0f, -4.0f, 3.0f, -3.0f}));
+                                           WindowCase{4.0f, -4.0f, 3.0f, -3.0f}),
+                         testing::Printed{});
 
 // Colour reaches only the colour options; width and style reach all.
 struct PenCase {
@@ -302,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(Plotter, PenLines,
                          ::testing::Values(PenCase{"Z\nB\n", "NACL.PS", kMonochromePen},
                                            PenCase{"Z\nC\nPen\nPEN\n", "PEN.EPS", kMonochromePen},
                                            PenCase{"Z\nD\n", "NACL.PS", kColourPen},
-                                           PenCase{"Z\nE\nPen\nPEN\n", "PEN.EPS", kColourPen}));
+                                           PenCase{"Z\nE\nPen\nPEN\n", "PEN.EPS", kColourPen}),
+                         testing::Printed{});
 
 struct TextCase {
   float angle;
@@ -338,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{0.0f, "F(obs) \\ F(calc)", {"(F\\(obs\\) \\\\ F\\(calc\\)) s"}},
                       TextCase{0.0f, ")(", {"(\\)\\() s"}},
                       TextCase{0.0f, "", {"( ) s"}},
-                      TextCase{0.0f, std::string(130, 'w'), {"(" + std::string(128, 'w') + ") s"}}));
+                      TextCase{0.0f, std::string(130, 'w'), {"(" + std::string(128, 'w') + ") s"}}),
+    testing::Printed{});
 
 struct MarkCase {
   int type;
@@ -378,7 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{5, 20.0f, {"n    90  200 m", "  100  190 l", "  110  200 l", "  100  210 l", "   90  200 l"}},
         MarkCase{7, 20.0f, {"n   100  200 m", " 1 1 rlineto"}},
         MarkCase{-1, 20.0f, {"n   100  200 m", " 1 1 rlineto"}},
-        MarkCase{1, -5.0f, {"n   100  199 m", "  100  200 l"}}));
+        MarkCase{1, -5.0f, {"n   100  199 m", "  100  200 l"}}),
+    testing::Printed{});
 
 TEST_F(PlotterTest, RecordingCanBeSuspended) {
   PlotRun run("Z\nB\n");
@@ -506,7 +512,8 @@ INSTANTIATE_TEST_SUITE_P(Plotter, NoScreenHardcopy,
                                            NoScreenCase{"Z\nB\n", "NACL.PS"},
                                            NoScreenCase{"Z\nC\nOne\nONE\nTwo\nTWO\n", "TWO.EPS"},
                                            NoScreenCase{"Z\nD\n", "NACL.PS"},
-                                           NoScreenCase{"Z\nE\nOne\nONE\nTwo\nTWO\n", "TWO.EPS"}));
+                                           NoScreenCase{"Z\nE\nOne\nONE\nTwo\nTWO\n", "TWO.EPS"}),
+                         testing::Printed{});
 
 // --- PDF, PNG and SVG files ---
 
@@ -569,7 +576,8 @@ TEST_P(PictureFiles, NamedByTheUserPlotByPlot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plotter, PictureFiles,
-                         ::testing::Values(PictureCase{"G", "PNG"}, PictureCase{"H", "SVG"}));
+                         ::testing::Values(PictureCase{"G", "PNG"}, PictureCase{"H", "SVG"}),
+                         [](const auto& info) { return std::string(info.param.extension); });
 
 // A screen plot and the PDF file of the run side by side: a page per kept
 // plot, and the screen window keeps the drawing between them.

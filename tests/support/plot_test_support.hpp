@@ -20,29 +20,13 @@
 #include "console/dialogue.hpp"
 #include "files/units.hpp"
 #include "plot/plotter.hpp"
+#include "support/test_support.hpp"
 
 namespace vesk::test {
 
 // Every test works in a directory of its own: the hardcopy files are named
 // after the experiment in the current directory.
-class ScratchDir {
- public:
-  ScratchDir() : home_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vesk_plot_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::current_path(home_, ec);
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::filesystem::path& path() const { return dir_; }
-
- private:
-  std::filesystem::path home_, dir_;
-};
+using ScratchDir = testing::TempDir;
 
 // One program run as far as the plot layer sees it: what the user types, what
 // the console shows, and the plot state.
@@ -55,6 +39,16 @@ struct PlotRun {
   Dialogue dialogue;
   Plotter plotter;
 };
+
+// A square from (lo, lo) to (hi, hi) in one move and four draws: a drawing
+// whose every edge must show on the page or the screen.
+inline void draw_square(Plotter& p, float lo, float hi) {
+  p.PLOTMOVE(lo, lo);
+  p.PLOTDRAW(hi, lo);
+  p.PLOTDRAW(hi, hi);
+  p.PLOTDRAW(lo, hi);
+  p.PLOTDRAW(lo, lo);
+}
 
 // A test case's typed answers or text as a short word for its test name.
 inline std::string label(std::string_view text) {

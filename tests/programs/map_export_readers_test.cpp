@@ -34,6 +34,7 @@ struct ExportCase {
   Triple ndiv, nstart, nstep;  // x, y, z
   const char* type = "FOBS";
   float rhomin = -1.0f, rhomax = 6.0f;
+  friend void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.label; }
 };
 
 // A triple in x, y, z order as the map file holds it for a section axis code.
@@ -124,7 +125,7 @@ TEST_P(MapExportReaders, GiveTheDensitiesOfTheTCommand) {
   expected.close();
 
   const std::string command = "/usr/bin/python3 " + std::string(VESK_SOURCE_DIR) +
-                              "/mapview/testdata/read_map_exports.py expected.txt >readers.log 2>&1";
+                              "/tests/programs/testdata/read_map_exports.py expected.txt >readers.log 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_EQ(status, 0) << testing::file_bytes("readers.log");
 }

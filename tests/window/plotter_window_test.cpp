@@ -84,11 +84,7 @@ TEST_P(ScreenWindow, ShowsThePlotAndReadsTheCursor) {
     p.SCREENOPT("NACL");
     p.PLOTOPEN();
     p.PLOTWINDOW(0.0f, 10.0f, 0.0f, 10.0f);
-    p.PLOTMOVE(0.0f, 0.0f);
-    p.PLOTDRAW(10.0f, 0.0f);
-    p.PLOTDRAW(10.0f, 10.0f);
-    p.PLOTDRAW(0.0f, 10.0f);
-    p.PLOTDRAW(0.0f, 0.0f);
+    test::draw_square(p, 0.0f, 10.0f);
     p.PLOTTEXT(2.0f, 5.0f, 0.5f, 0.0f, "Fo map");
 
     {
@@ -131,7 +127,8 @@ TEST_P(ScreenWindow, ShowsThePlotAndReadsTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(Plotter, ScreenWindow,
                          ::testing::Values(WindowCase{"A", 255, 0, "click 1", 'W'},
-                                           WindowCase{"B", 0, 255, "key d", 'H'}));
+                                           WindowCase{"B", 0, 255, "key d", 'H'}),
+                         [](const auto& info) { return std::string("Option") + info.param.option; });
 
 }  // namespace
 }  // namespace vesk

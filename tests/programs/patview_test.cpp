@@ -12,17 +12,13 @@
 namespace vesk {
 namespace {
 
+using testing::right_justified;
 using testing::TempDir;
 using testing::write_exp;
 using Records = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kCommand = " Enter command (<?>,B,C,D,H,I,L,M,N,O,P,R,S,T,X,Y,F) >";
 const std::string kAskHist = "  Enter histogram number >";
-
-std::string right(long long v, std::size_t w) {
-  const std::string s = std::to_string(v);
-  return std::string(w > s.size() ? w - s.size() : 0, ' ') + s;
-}
 
 // Histograms 1 to 7: Cu X-ray, time of flight, single crystal, energy
 // dispersive, not yet processed, processed elsewhere ("D"), left out of the fit.
@@ -36,14 +32,14 @@ std::string code_record(const std::vector<std::string>& codes) {
 
 // The records of a loadable histogram n of `npts` points.
 void add_histogram(Records& recs, int n, char kind, int npts) {
-  const std::string pre = "HST " + right(n, 2);
+  const std::string pre = "HST " + right_justified(n, 2);
   recs.push_back({pre + "  HNAM", "  Histogram " + std::to_string(n)});
   recs.push_back({pre + " BANK ", "    1"});
   if (kind == 'T') recs.push_back({pre + "BNKPAR", "    1500.0      90.0"});
   recs.push_back({pre + " ICONS", kind == 'T'   ? "    6000.0       0.0       0.0"
                                   : kind == 'C' ? "   1.54056   1.54439       0.0"
                                                 : "     30.00"});
-  recs.push_back({pre + " CHANS", right(npts, 30)});
+  recs.push_back({pre + " CHANS", right_justified(npts, 30)});
 }
 
 // npts points rising in x with a calculated profile under the observed one.
@@ -65,7 +61,7 @@ Records experiment(int nhst = 7, const std::vector<std::string>& codes = kCodes)
   Records recs = {{"     VERSION", "    6"},
                   {"    HSTRY001", "MAKEXMPL  test experiment"},
                   {"      DESCR ", "  Test experiment for the pattern plotter"},
-                  {" EXPR  NHST ", right(nhst, 5)},
+                  {" EXPR  NHST ", right_justified(nhst, 5)},
                   {" EXPR  HTYP1", code_record(codes)},
                   {"ZZZZZZZZZZZZ", "  Last EXP file record"}};
   add_histogram(recs, 1, 'C', 20);
@@ -132,7 +128,7 @@ const std::string kHelp =
 // What loading histogram n prints after " New histogram selected".
 std::string loaded(int n, const std::string& description,
                    const std::string& status = " **** Histogram will be used in least-squares") {
-  return " The selected histogram is:\n Histogram no. " + right(n, 3) + description + "\n Title: " +
+  return " The selected histogram is:\n Histogram no. " + right_justified(n, 3) + description + "\n Title: " +
          ("Histogram " + std::to_string(n)).append(60 - 10 - std::to_string(n).size(), ' ') + "\n" + status +
          "\n Reading histogram - please wait\n";
 }
@@ -146,11 +142,12 @@ struct CommandCase {
   const char* name;
   std::string typed;  // ends with X
   std::string replies;
+  friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Commands : public ::testing::TestWithParam<CommandCase> {};
+class PatviewCommands : public ::testing::TestWithParam<CommandCase> {};
 
-TEST_P(Commands, RepliesAsTyped) {
+TEST_P(PatviewCommands, RepliesAsTyped) {
   TempDir dir;
   const Result r = run(GetParam().typed);
   EXPECT_EQ(r.stop, "<none>") << r.console;
@@ -158,7 +155,7 @@ TEST_P(Commands, RepliesAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Toggles, Commands,
+    Toggles, PatviewCommands,
     ::testing::Values(
         CommandCase{"Background", "B b\nX\n",
                     " Background will be subtracted\n Background will not be subtracted\n"},
@@ -190,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    HelpAndErrors, Commands,
+    HelpAndErrors, PatviewCommands,
     ::testing::Values(
         CommandCase{"Question", "?\nX\n", kHelp},
         CommandCase{"EmptyLine", "\nX\n", kHelp},
@@ -203,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Histograms, Commands,
+    Histograms, PatviewCommands,
     ::testing::Values(
         // The histogram number on the command line answers the question.
         CommandCase{"NumberOnTheLine", "H 2 X\n", " New histogram selected\n" + kLoad2},
@@ -266,7 +263,7 @@ TEST(PatviewListing, HistoryHistogramsAndOptions) {
     ASSERT_NE(list, std::string::npos) << text;
     const std::string listing = text.substr(list + history.size());
     std::string histograms;
-    for (int n = 1; n <= 7; ++n) histograms += " Histogram no. " + right(n, 3);
+    for (int n = 1; n <= 7; ++n) histograms += " Histogram no. " + right_justified(n, 3);
     std::string found;
     for (std::size_t p = 0; (p = listing.find(" Histogram no. ", p)) != std::string::npos; p += 18)
       found += listing.substr(p, 18);

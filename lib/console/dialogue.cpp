@@ -341,60 +341,56 @@ void Dialogue::ASKTEXT(std::string_view prompt, int mode, std::string& answer) {
   }
 }
 
-// The dialogue shared by the two number questions; convert reads the word.
 template <class T, class Convert>
-static void ask_number(Dialogue& d, std::string_view prompt, int mode, T& value, std::string& pending,
-                       std::size_t& pos, std::string& word, std::size_t& word_len, Convert convert,
-                       std::ostream& out) {
+void Dialogue::ask_number(std::string_view prompt, int mode, T& value, Convert convert) {
   const T default_value = value;
   while (true) {
-    if (pos == 0 && mode == 2) return;
-    if (pos == 0 || mode == 0) {
-      d.TERMREAD(prompt, pending);
-      pos = 1;
-      std::fill(word.begin(), word.end(), ' ');
-      word_len = 0;
+    if (pos_ == 0 && mode == 2) return;
+    if (pos_ == 0 || mode == 0) {
+      TERMREAD(prompt, pending_);
+      pos_ = 1;
+      std::fill(word_.begin(), word_.end(), ' ');
+      word_len_ = 0;
     }
-    if (!(word[0] == '/' && mode != -1)) {
-      NEXTTOKEN(pending, pos, word, word_len);
-      if (word_len == 0 && word[0] != ',') pos = 0;
+    if (!(word_[0] == '/' && mode != -1)) {
+      NEXTTOKEN(pending_, pos_, word_, word_len_);
+      if (word_len_ == 0 && word_[0] != ',') pos_ = 0;
     }
-    if (word_len == 0) {
-      if (word[0] != ',' && mode != 2) {
+    if (word_len_ == 0) {
+      if (word_[0] != ',' && mode != 2) {
         mode = 0;
         continue;
       }
       return;
     }
-    if (word[0] == '/') return;
-    std::size_t len = word_len;
-    if (len > 1 && word[len - 1] == '/') {
+    if (word_[0] == '/') return;
+    std::size_t len = word_len_;
+    if (len > 1 && word_[len - 1] == '/') {
       --len;
-      pos -= 2;
-      if (pos < 1) pos = 1;
+      pos_ -= 2;
+      if (pos_ < 1) pos_ = 1;
     }
-    std::string_view text = std::string_view(word).substr(0, len);
+    std::string_view text = std::string_view(word_).substr(0, len);
     if (convert(text, value)) return;
     value = default_value;
     mode = 0;
-    out << " Error in the string: " << impl::kBel << '\n' << ' ' << text << '\n';
+    out_ << " Error in the string: " << impl::kBel << '\n' << ' ' << text << '\n';
   }
 }
 
 void Dialogue::ASKINT(std::string_view prompt, int mode, int& value) {
-  ask_number(*this, prompt, mode, value, pending_, pos_, word_, word_len_,
-             [](std::string_view text, int& v) { return impl::read_integer(text, v); }, out_);
+  ask_number(prompt, mode, value,
+             [](std::string_view text, int& v) { return impl::read_integer(text, v); });
 }
 
 void Dialogue::ASKREAL(std::string_view prompt, int mode, float& value) {
-  ask_number(*this, prompt, mode, value, pending_, pos_, word_, word_len_,
+  ask_number(prompt, mode, value,
              [&value](std::string_view text, float& v) {
                NumParse r = NUMPARSE(text, 0, value);
                if (r.error) return false;
                v = r.value;
                return true;
-             },
-             out_);
+             });
 }
 
 }  // namespace vesk

@@ -46,6 +46,9 @@ class Dialogue {
   void show_prompt(std::string_view prompt);
   // Takes the next word of the pending line; returns false when a new line must be read.
   bool next_pending_word();
+  // The dialogue shared by the two number questions; convert reads the word.
+  template <class T, class Convert>
+  void ask_number(std::string_view prompt, int mode, T& value, Convert convert);
 
   std::istream& keyboard_;
   std::ostream& out_;

@@ -56,8 +56,8 @@ def patview_run(option, tag):
 class Run:
     """One program running in a directory; its console (stdout and stderr) in a file."""
 
-    def __init__(self, build, spec, directory, console_name):
-        self.program, self.stage1, self.stage2 = spec
+    def __init__(self, build, plan, directory, console_name):
+        self.program, self.stage1, self.stage2 = plan
         self.directory = directory
         self.console = directory.parent / console_name
         self.out = open(self.console, "w")
@@ -105,10 +105,10 @@ def new_files(directory):
     return {p.name: p.read_bytes() for p in directory.iterdir() if p.name not in EXAMPLE_FILES}
 
 
-def run_alone(build, example, spec, directory):
+def run_alone(build, example, plan, directory):
     """The hardcopy files of a run made alone."""
     fresh_directory(example, directory)
-    run = Run(build, spec, directory, directory.name + ".console")
+    run = Run(build, plan, directory, directory.name + ".console")
     run.give_rest()
     rc = run.finish()
     return rc, new_files(directory), run.text()

@@ -47,10 +47,10 @@ def diversions(console):
     return dict(DIVERTED.findall(console))
 
 
-def expect_pair(build, example, work, specs, alone, failures, label):
+def expect_pair(build, example, work, plans, alone, failures, label):
     """Two runs at once in one directory against the same runs made alone."""
     directory = pr.fresh_directory(example, work / label)
-    runs = [pr.Run(build, spec, directory, f"{label}.{k}.console") for k, spec in enumerate(specs)]
+    runs = [pr.Run(build, plan, directory, f"{label}.{k}.console") for k, plan in enumerate(plans)]
     if not all(run.past_options() for run in runs):
         failures.append(f"{label}: a run never got past its options")
     for run in runs:
@@ -60,10 +60,10 @@ def expect_pair(build, example, work, specs, alone, failures, label):
     expected = {}
     for k, (run, rc) in enumerate(zip(runs, rcs)):
         console = run.text()
-        if rc != alone[specs[k]][0]:
-            failures.append(f"{label}: run {k} ({specs[k][0]}) ended with status {rc}\n{console[-2000:]}")
+        if rc != alone[plans[k]][0]:
+            failures.append(f"{label}: run {k} ({plans[k][0]}) ended with status {rc}\n{console[-2000:]}")
         renamed = diversions(console)
-        for name, data in alone[specs[k]][1].items():
+        for name, data in alone[plans[k]][1].items():
             expected[renamed.get(name, name)] = data
     if sorted(left) != sorted(expected):
         failures.append(f"{label}: files left {sorted(left)}, expected {sorted(expected)}")
@@ -71,7 +71,7 @@ def expect_pair(build, example, work, specs, alone, failures, label):
         if name in left and without_clock(left[name]) != without_clock(data):
             failures.append(f"{label}: {name} differs from the file of the run made alone")
     # Two runs wanting one printer file: exactly one of them writes beside it.
-    wanted = [set(alone[s][1]) & {n for n in alone[s][1] if n.startswith("BENZENE.")} for s in specs]
+    wanted = [set(alone[s][1]) & {n for n in alone[s][1] if n.startswith("BENZENE.")} for s in plans]
     said = [diversions(run.text()) for run in runs]
     shared = wanted[0] & wanted[1]
     for name in shared:
@@ -243,11 +243,11 @@ def main():
         diverted = 0
         for k, pair in enumerate(pairs(args.repeat, args.seed)):
             # Each run of a pair names its EPS files with its own letter.
-            specs = tuple(spec_of(program, option, "XY"[j]) for j, (program, option) in enumerate(pair))
-            for j, spec in enumerate(specs):
-                if spec not in alone:
-                    alone[spec] = pr.run_alone(build, example, spec, work / f"alone{len(alone)}")
-            said = expect_pair(build, example, work, specs, alone, failures, f"pair{k}")
+            plans = tuple(spec_of(program, option, "XY"[j]) for j, (program, option) in enumerate(pair))
+            for j, plan in enumerate(plans):
+                if plan not in alone:
+                    alone[plan] = pr.run_alone(build, example, plan, work / f"alone{len(alone)}")
+            said = expect_pair(build, example, work, plans, alone, failures, f"pair{k}")
             diverted += sum(1 for s in said if s)
             print(f"pair {k}: {pair[0][0]} {pair[0][1]} with {pair[1][0]} {pair[1][1]}: "
                   f"{'written beside: ' + ', '.join(n for s in said for n in s) if any(said) else 'own files'}")

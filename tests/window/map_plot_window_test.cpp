@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "support/plot_test_support.hpp"
+#include "support/program_run_support.hpp"
 
-extern char** environ;
 
 namespace vesk {
 namespace {
@@ -35,105 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // The program under test: typed answers through a pipe, console into a file.
-class Program {
- public:
-  Program(const std::string& exe, const std::vector<std::string>& args, const fs::path& console) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[0], 0);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    posix_spawn_file_actions_addclose(&fa, fds[1]);
-    posix_spawn_file_actions_addopen(&fa, 1, console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[0]);
-    typing_ = fds[1];
-  }
-  // A program still running at the end of the test is killed.
-  ~Program() {
-    end_typing();
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-
-  void type(const std::string& text) {
-    if (typing_ >= 0 && write(typing_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) end_typing();
-  }
-  void end_typing() {
-    if (typing_ >= 0) close(typing_);
-    typing_ = -1;
-  }
-
-  // Waits for the end of the run; false when it does not come in time.
-  bool wait_exit(std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) return exited_ = true;
-      pause_ms(50);
-    }
-    return false;
-  }
-
-  // The program sleeps waiting for the window (a key at the cursor) when it
-  // sits in poll or select without using the processor, several looks in a
-  // row: the short waits for the X server while drawing do not last.
-  bool waits_for_window() const {
-    long last_ticks = -1;
-    for (int look = 0; look < 4; ++look) {
-      if (look > 0) pause_ms(100);
-      const long ticks = cpu_ticks();
-      if (!in_event_wait() || ticks < 0 || (last_ticks >= 0 && ticks != last_ticks)) return false;
-      last_ticks = ticks;
-    }
-    return true;
-  }
-
- private:
-  bool in_event_wait() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
-    long nr = -1;
-    if (!(in >> nr)) return false;
-    const std::vector<long> waits = {
-#ifdef SYS_poll
-        SYS_poll,
-#endif
-#ifdef SYS_select
-        SYS_select,
-#endif
-        SYS_ppoll, SYS_pselect6};
-    return std::find(waits.begin(), waits.end(), nr) != waits.end();
-  }
-  long cpu_ticks() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t close_paren = stat.rfind(')');
-    if (close_paren == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close_paren + 2));
-    std::string f;
-    long utime = 0, stime = 0;
-    // Fields 3 to 13 come before utime (14) and stime (15).
-    for (int k = 3; k <= 13; ++k) fields >> f;
-    if (!(fields >> utime >> stime)) return -1;
-    return utime + stime;
-  }
-
-  pid_t pid_ = 0;
-  int typing_ = -1;
-  bool exited_ = false;
-};
+using Program = test::WindowProgram;
+using test::pause_ms;
 
 std::string shell_output(const std::string& command, const fs::path& log) {
   test::run_command(command, log);

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -58,11 +60,13 @@ class MapRun {
     }
   }
 
-  bool read() {
+  // between_records runs after the grid record is read, before the sections.
+  bool read(const std::function<void()>& between_records = {}) {
     MapFile file;
     if (!open(file)) return false;
     try {
       grid_ = read_grid_record(file, console_);
+      if (between_records) between_records();
       std::vector<float> work(static_cast<std::size_t>(grid_.per_section));
       result_ = REDFMP(store_, exp_unit_, file, work, 1, ops, map, console_);
       return true;
@@ -288,6 +292,54 @@ TEST(MapFile, DensitiesAreStoredAsSixteenBitFractionsOfTheRange) {
   ASSERT_TRUE(run.read()) << run.console();
   ASSERT_EQ(run.map.MAPVAL.size(), 21u);
   for (std::size_t i = 0; i < 21; ++i) EXPECT_EQ(run.map.MAPVAL[i], stored[i % 7]) << "value " << i;
+}
+
+// Sections of 37 x 29 values (sixteen, eight and four at a time, then one by
+// one) with densities past both limits of the grid record, which are held
+// to the ends of the range: each stored value is the formula's, bit for bit.
+TEST(MapFile, EveryDensityIsStoredWithTheFormulasBits) {
+  TempDir dir;
+  TestMap m;
+  m.nstep = {37, 29, 3};
+  m.ndiv = {40, 40, 40};
+  m.rhomin = -3.7f;
+  m.rhomax = 11.3f;
+  const std::size_t n = 37 * 29 * 3;
+  for (std::size_t i = 0; i < n; ++i)
+    m.values.push_back(-4.5f + 17.0f * static_cast<float>((i * 7919) % 1000) / 999.0f);
+  write_maps({m});
+  MapRun run;
+  run.open_experiment();
+  ASSERT_TRUE(run.read()) << run.console();
+
+  ASSERT_EQ(run.map.MAPVAL.size(), n);
+  const MapStore& map = run.map;
+  for (std::size_t i = 0; i < n; ++i) {
+    float v = 2.0f * (m.values[i] * run.result().scale - map.RHOMIN) / map.RHORNG - 1.0f;
+    v = std::min(1.0f, std::max(-1.0f, v));
+    ASSERT_EQ(map.MAPVAL[i], static_cast<std::int16_t>(static_cast<int>(32767.0f * v))) << "value " << i;
+  }
+}
+
+// The file is checked whole when it is opened and then cut to its header,
+// grid record and first section before the sections are read: the read
+// stops with one error line and leaves the store as it was.
+TEST(MapFile, FileCutShortDuringTheReadStopsCleanly) {
+  TempDir dir;
+  TestMap m;
+  m.nstep = {100, 100, 4};  // two records a section, many pages each
+  m.ndiv = {100, 100, 100};
+  write_maps({m});
+  MapRun run;
+  run.open_experiment();
+  run.map.MAPVAL = {5, 6, 7};
+  EXPECT_FALSE(run.read([&] {
+    std::filesystem::resize_file("TEST.FOB", static_cast<std::uintmax_t>(4 * 4 * m.words()));
+  })) << "the read went on: " << run.console();
+  EXPECT_EQ(run.stop(), "REDFMP");
+  EXPECT_THAT(run.console(),
+              HasSubstr(" *** ERROR - Map file TEST.FOB was cut short by another program while it was read ***\n"));
+  EXPECT_THAT(run.map.MAPVAL, ::testing::ElementsAre(5, 6, 7));
 }
 
 // Sections of up to 8191 values fill one record; longer ones continue in the

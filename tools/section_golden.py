@@ -144,6 +144,50 @@ def make_points(rng, ndiv, hexagonal):
     return np.array(pts, dtype=np.float32).astype(np.float64)
 
 
+def invariant_map(rng, name, ndiv, nstart, nstep, tool):
+    """A density invariant under the group on the whole cell grid, quantised to
+    16 bits, and the stored box cut from it: (rots, trans, q, box, rhomin,
+    rhomax, rhorng)."""
+    rots, trans = group_ops(name)
+    terms = [(rng.integers(-2, 3, 3).astype(float), rng.uniform(0.5, 1.5), rng.uniform(0, 2 * np.pi))
+             for _ in range(6)]
+    idx = np.stack(np.meshgrid(*[np.arange(n) for n in ndiv], indexing="ij"), axis=-1).reshape(-1, 3)
+    rho = density(idx / ndiv, rots, trans, terms).reshape(tuple(ndiv))
+    rho = np.round(rho / len(rots), 9)  # equal at equivalent nodes despite rounding
+    rhomin = np.float32(rho.min())
+    rhomax = np.float32(rho.max())
+    rhorng = np.float32(rhomax - rhomin)
+    q = quantise(rho, float(rhomin), float(rhorng))
+
+    # the quantised grid must be exactly invariant: every operation maps nodes onto nodes
+    for r, t in zip(rots, trans):
+        img = np.rint(np.mod((idx / ndiv) @ r.T + t, 1.0) * ndiv).astype(int) % ndiv
+        if not np.array_equal(q[img[:, 0], img[:, 1], img[:, 2]], q.reshape(-1)):
+            sys.exit(f"{tool}: {name} grid is not invariant")
+
+    box_idx = np.stack(np.meshgrid(*[np.arange(n) for n in nstep], indexing="ij"), axis=-1)
+    cell_idx = np.mod(box_idx + nstart, ndiv)
+    box = q[cell_idx[..., 0], cell_idx[..., 1], cell_idx[..., 2]]
+    return rots, trans, q, box, rhomin, rhomax, rhorng
+
+
+def group_records(symbol, ndiv, nstart, nstep, rhomin, rhomax, box, pts, expected):
+    """One group's lines of a golden file: the box and the expected densities."""
+    lines = [f"GROUP {symbol}",
+             "NDIV " + " ".join(str(v) for v in ndiv),
+             "NSTART " + " ".join(str(v) for v in nstart),
+             "NSTEP " + " ".join(str(v) for v in nstep),
+             f"RHO {float(rhomin):.9g} {float(rhomax):.9g}"]
+    flat = box.transpose(2, 1, 0).reshape(-1)  # x fastest, then y, then z
+    lines.append(f"VALUES {len(flat)}")
+    for k in range(0, len(flat), 16):
+        lines.append(" ".join(str(v) for v in flat[k:k + 16]))
+    lines.append(f"POINTS {len(pts)}")
+    for p, e in zip(pts, expected):
+        lines.append(" ".join(f"{float(np.float32(c)):.9g}" for c in p) + f" {e:.9g}")
+    return lines
+
+
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else OUT
     rng = np.random.default_rng(SEED)
@@ -155,26 +199,7 @@ def main():
     ]
     for symbol, name, ndiv, nstart, nstep, hexagonal in GROUPS:
         ndiv, nstart, nstep = np.array(ndiv), np.array(nstart), np.array(nstep)
-        rots, trans = group_ops(name)
-        terms = [(rng.integers(-2, 3, 3).astype(float), rng.uniform(0.5, 1.5), rng.uniform(0, 2 * np.pi))
-                 for _ in range(6)]
-        idx = np.stack(np.meshgrid(*[np.arange(n) for n in ndiv], indexing="ij"), axis=-1).reshape(-1, 3)
-        rho = density(idx / ndiv, rots, trans, terms).reshape(tuple(ndiv))
-        rho = np.round(rho / len(rots), 9)  # equal at equivalent nodes despite rounding
-        rhomin = np.float32(rho.min())
-        rhomax = np.float32(rho.max())
-        rhorng = np.float32(rhomax - rhomin)
-        q = quantise(rho, float(rhomin), float(rhorng))
-
-        # the quantised grid must be exactly invariant: every operation maps nodes onto nodes
-        for r, t in zip(rots, trans):
-            img = np.rint(np.mod((idx / ndiv) @ r.T + t, 1.0) * ndiv).astype(int) % ndiv
-            if not np.array_equal(q[img[:, 0], img[:, 1], img[:, 2]], q.reshape(-1)):
-                sys.exit(f"section_golden: {name} grid is not invariant")
-
-        box_idx = np.stack(np.meshgrid(*[np.arange(n) for n in nstep], indexing="ij"), axis=-1)
-        cell_idx = np.mod(box_idx + nstart, ndiv)
-        box = q[cell_idx[..., 0], cell_idx[..., 1], cell_idx[..., 2]]
+        rots, trans, q, box, rhomin, rhomax, rhorng = invariant_map(rng, name, ndiv, nstart, nstep, "section_golden")
 
         # every point of the cell has an equivalent in the box
         probe = np.vstack([rng.uniform(-1.0, 2.0, (4000, 3)),
@@ -192,18 +217,7 @@ def main():
             sys.exit(f"section_golden: {name}: folded interpolation disagrees with the full cell")
         expected = float(rhomin) + (d_full / 32767.0 + 1.0) * float(rhorng) / 2.0
 
-        lines.append(f"GROUP {symbol}")
-        lines.append("NDIV " + " ".join(str(v) for v in ndiv))
-        lines.append("NSTART " + " ".join(str(v) for v in nstart))
-        lines.append("NSTEP " + " ".join(str(v) for v in nstep))
-        lines.append(f"RHO {float(rhomin):.9g} {float(rhomax):.9g}")
-        flat = box.transpose(2, 1, 0).reshape(-1)  # x fastest, then y, then z
-        lines.append(f"VALUES {len(flat)}")
-        for k in range(0, len(flat), 16):
-            lines.append(" ".join(str(v) for v in flat[k:k + 16]))
-        lines.append(f"POINTS {len(pts)}")
-        for p, e in zip(pts, expected):
-            lines.append(" ".join(f"{float(np.float32(c)):.9g}" for c in p) + f" {e:.9g}")
+        lines += group_records(symbol, ndiv, nstart, nstep, rhomin, rhomax, box, pts, expected)
         print(f"{symbol:12s} {len(rots):3d} operations, box {tuple(nstep)} from {tuple(nstart)}, "
               f"{len(pts)} points")
     out.parent.mkdir(parents=True, exist_ok=True)

@@ -32,7 +32,7 @@ import numpy as np
 
 sys.dont_write_bytecode = True  # nothing left behind in tools/
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from section_golden import GROUPS, density, fold, group_ops, quantise  # noqa: E402
+from section_golden import GROUPS, fold, group_records, invariant_map  # noqa: E402
 
 REPO = Path(__file__).resolve().parent.parent
 OUT = REPO / "mapview" / "testdata" / "tricubic_golden.txt"
@@ -92,25 +92,7 @@ def main():
     ]
     for symbol, name, ndiv, nstart, nstep, hexagonal in GROUPS:
         ndiv, nstart, nstep = np.array(ndiv), np.array(nstart), np.array(nstep)
-        rots, trans = group_ops(name)
-        terms = [(rng.integers(-2, 3, 3).astype(float), rng.uniform(0.5, 1.5), rng.uniform(0, 2 * np.pi))
-                 for _ in range(6)]
-        idx = np.stack(np.meshgrid(*[np.arange(n) for n in ndiv], indexing="ij"), axis=-1).reshape(-1, 3)
-        rho = density(idx / ndiv, rots, trans, terms).reshape(tuple(ndiv))
-        rho = np.round(rho / len(rots), 9)
-        rhomin = np.float32(rho.min())
-        rhomax = np.float32(rho.max())
-        rhorng = np.float32(rhomax - rhomin)
-        q = quantise(rho, float(rhomin), float(rhorng))
-
-        for r, t in zip(rots, trans):
-            img = np.rint(np.mod((idx / ndiv) @ r.T + t, 1.0) * ndiv).astype(int) % ndiv
-            if not np.array_equal(q[img[:, 0], img[:, 1], img[:, 2]], q.reshape(-1)):
-                sys.exit(f"tricubic_golden: {name} grid is not invariant")
-
-        box_idx = np.stack(np.meshgrid(*[np.arange(n) for n in nstep], indexing="ij"), axis=-1)
-        cell_idx = np.mod(box_idx + nstart, ndiv)
-        box = q[cell_idx[..., 0], cell_idx[..., 1], cell_idx[..., 2]]
+        rots, trans, q, box, rhomin, rhomax, rhorng = invariant_map(rng, name, ndiv, nstart, nstep, "tricubic_golden")
 
         pts = make_points(rng, ndiv, hexagonal)
         g, found = fold(pts, rots, trans, ndiv, nstart, nstep)
@@ -132,18 +114,7 @@ def main():
             sys.exit(f"tricubic_golden: {name}: folded interpolation disagrees with the full cell")
         expected = float(rhomin) + (d / 32767.0 + 1.0) * float(rhorng) / 2.0
 
-        lines.append(f"GROUP {symbol}")
-        lines.append("NDIV " + " ".join(str(v) for v in ndiv))
-        lines.append("NSTART " + " ".join(str(v) for v in nstart))
-        lines.append("NSTEP " + " ".join(str(v) for v in nstep))
-        lines.append(f"RHO {float(rhomin):.9g} {float(rhomax):.9g}")
-        flat = box.transpose(2, 1, 0).reshape(-1)  # x fastest, then y, then z
-        lines.append(f"VALUES {len(flat)}")
-        for k in range(0, len(flat), 16):
-            lines.append(" ".join(str(v) for v in flat[k:k + 16]))
-        lines.append(f"POINTS {len(pts)}")
-        for p, e in zip(pts, expected):
-            lines.append(" ".join(f"{float(np.float32(c)):.9g}" for c in p) + f" {e:.9g}")
+        lines += group_records(symbol, ndiv, nstart, nstep, rhomin, rhomax, box, pts, expected)
         print(f"{symbol:12s} {len(rots):3d} operations, box {tuple(nstep)} from {tuple(nstart)}, "
               f"{len(pts)} points, {np.count_nonzero(beyond)} reaching beyond the box")
     out.parent.mkdir(parents=True, exist_ok=True)

@@ -17,7 +17,7 @@ namespace vesk {
 
 namespace impl {
 
-constexpr char kBel = 7;
+constexpr std::string_view kBelText{"\a", 1};
 constexpr std::size_t kPromptBuffer = 132;
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
@@ -183,14 +183,12 @@ bool Dialogue::read_input_line(std::string& line) {
 
 void Dialogue::help_block() {
   const std::string rule(80, '-');
-  out_ << "\n " << rule << '\n'
-       << " The commands for creating and reading a macro file are:\n"
-       << "  @M - Create a macro file\n"
-       << "       The name of a file to hold the macro will be requested\n"
-       << "  @Q - Terminate the macro file\n"
-       << "  @R - Open and read a Macro file\n"
-       << "       The name of the file containing the macro will be requested\n"
-       << ' ' << rule << "\n\n";
+  write_line(out_,
+             "(/1X,A/' The commands for creating and reading a macro file are:'/'  @M - Create a macro file'/"
+             "'       The name of a file to hold the macro will be requested'/'  @Q - Terminate the macro file'/"
+             "'  @R - Open and read a Macro file'/"
+             "'       The name of the file containing the macro will be requested'/1X,A/)",
+             rule, rule);
 }
 
 void Dialogue::macro_command(std::string& line) {
@@ -205,12 +203,12 @@ void Dialogue::macro_command(std::string& line) {
     // A macro is created as a new file: an existing file is never overwritten.
     std::error_code ec;
     if (name.empty() || std::filesystem::exists(name, ec)) {
-      out_ << " *** Macro file \"" << name << "\" already exists or is not a valid name - not recording\n";
+      write_line(out_, "(' *** Macro file \"',A,'\" already exists or is not a valid name - not recording')", name);
       return;
     }
     auto file = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc);
     if (!*file) {
-      out_ << " *** Macro file \"" << name << "\" cannot be created - not recording\n";
+      write_line(out_, "(' *** Macro file \"',A,'\" cannot be created - not recording')", name);
       return;
     }
     record_unit_ = 40;
@@ -219,13 +217,13 @@ void Dialogue::macro_command(std::string& line) {
     assign_fixed(record_name_, name);
     record_ = std::move(file);
   } else if (head == "@M") {
-    out_ << " You are already writing a macro to" << record_name_ << '\n';
+    write_line(out_, "(' You are already writing a macro to',A)", record_name_);
   } else if (head == "@Q" && record_) {
     record_->close();
     record_.reset();
     units_.release(record_unit_);
   } else if (head == "@Q") {
-    out_ << " You are NOT writing to a macro file!" << impl::kBel << '\n';
+    write_line(out_, "(' You are NOT writing to a macro file!',A1)", impl::kBelText);
   } else if (head == "@R" && !replay_) {
     while (true) {
       out_ << " Enter the name of your macro file: ";
@@ -240,7 +238,7 @@ void Dialogue::macro_command(std::string& line) {
       // Replaying the macro being recorded would read back every line it
       // writes, without end.
       if (record_ && !name.empty() && std::filesystem::equivalent(name, units_.name(record_unit_), ec)) {
-        out_ << " *** Macro file \"" << name << "\" is being written and cannot be read now\n";
+        write_line(out_, "(' *** Macro file \"',A,'\" is being written and cannot be read now')", name);
         continue;
       }
       auto file = std::make_unique<std::ifstream>(name);
@@ -253,12 +251,12 @@ void Dialogue::macro_command(std::string& line) {
         replay_ = std::move(file);
         break;
       }
-      out_ << " File NOT found!!" << impl::kBel << " Enter " << "\"QUIT\" to resume terminal input\n";
+      write_line(out_, "(' File NOT found!!',A1,' Enter ','\"QUIT\" to resume terminal input')", impl::kBelText);
     }
     if (replay_)
-      out_ << " The commands will be read from " << replay_name_ << '\n';
+      write_line(out_, "(' The commands will be read from ',A)", replay_name_);
     else
-      out_ << " Commands will be read from the terminal\n";
+      write_line(out_, "(' Commands will be read from the terminal')");
   } else {
     help_block();
   }
@@ -274,7 +272,7 @@ void Dialogue::TERMREAD(std::string_view prompt, std::string& line) {
       if (replay_) {
         replay_.reset();
         units_.release(replay_unit_);
-        out_ << " The macro file is empty, reading from the terminal is resumed.\n";
+        write_line(out_, "(' The macro file is empty, reading from the terminal is resumed.')");
         continue;
       }
       if (++keyboard_failures >= 2) {
@@ -374,7 +372,7 @@ void Dialogue::ask_number(std::string_view prompt, int mode, T& value, Convert c
     if (convert(text, value)) return;
     value = default_value;
     mode = 0;
-    out_ << " Error in the string: " << impl::kBel << '\n' << ' ' << text << '\n';
+    write_line(out_, "(' Error in the string: ',A1/1X,A)", impl::kBelText, text);
   }
 }
 

@@ -167,7 +167,14 @@ TEST(Dialogue, MacroCommandsAndHelp) {
   EXPECT_EQ(t.text("c", 1, 2), "ok");
   const std::string out = t.out.str();
   EXPECT_NE(out.find(" You are NOT writing to a macro file!\a\n"), std::string::npos);
-  EXPECT_NE(out.find("\n " + std::string(80, '-') + "\n The commands for creating and reading a macro file are:\n"),
+  const std::string rule(80, '-');
+  EXPECT_NE(out.find("\n " + rule + "\n The commands for creating and reading a macro file are:\n"
+                     "  @M - Create a macro file\n"
+                     "       The name of a file to hold the macro will be requested\n"
+                     "  @Q - Terminate the macro file\n"
+                     "  @R - Open and read a Macro file\n"
+                     "       The name of the file containing the macro will be requested\n " +
+                     rule + "\n\n"),
             std::string::npos);
   EXPECT_NE(out.find(" You are already writing a macro to" + std::string("a.mac") + std::string(75, ' ') + "\n"),
             std::string::npos);

@@ -1,19 +1,10 @@
 // PATVIEW: powder pattern plotting program.
 #include <iostream>
-#include <new>
 
 #include "base/run_stop.hpp"
 #include "patplot/patview.hpp"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
-  try {
-    vesk::patview_main(args, std::cin, std::cout);
-    return vesk::finish_run_stop(vesk::RunStop{"PATVIEW terminated successfully", vesk::StopStatus::normal});
-  } catch (const vesk::RunStop& stop) {
-    return vesk::finish_run_stop(stop);
-  } catch (const std::bad_alloc&) {
-    std::cout << " *** ERROR - Not enough memory for this run ***\n";
-    return vesk::finish_run_stop(vesk::RunStop{"Out of memory"});
-  }
+  const std::vector<std::string> args(argv, argv + argc);
+  return vesk::run_to_stop([&] { vesk::patview_main(args, std::cin, std::cout); }, "PATVIEW terminated successfully", std::cout);
 }

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "base/bulk_vector.hpp"
 #include "base/byte_order.hpp"
 #include "base/fixed_text.hpp"
 #include "base/integer_field.hpp"
+#include "base/run_stop.hpp"
 
 namespace vesk {
 namespace {
@@ -58,8 +62,9 @@ TEST(BulkVector, EveryBlockSizeKeepsItsValues) {
     EXPECT_EQ(v.front(), 1.5f);
     EXPECT_EQ(v.back(), 1.5f);
     for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<float>(i);
-    if (n * sizeof(float) >= impl::kHugeBlock)
+    if (n * sizeof(float) >= impl::kHugeBlock) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % impl::kHugeBlock, 0u);
+    }
     v.resize(2 * n, -2.0f);
     v.push_back(7.0f);
     const BulkVector<float> copy = v;
@@ -71,6 +76,34 @@ TEST(BulkVector, EveryBlockSizeKeepsItsValues) {
   BulkVector<std::int16_t> listed = {5, 6, 7};
   EXPECT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[2], 7);
+}
+
+
+// How a run ends as main sees it: its exit status, the stop line on standard
+// error, and what the console is told.
+TEST(RunToStop, EachEndGivesItsStatusAndStopLine) {
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    int status;
+    const char* errors;
+    const char* console;
+  };
+  const Case cases[] = {
+      {"to the end", [] {}, 0, "STOP Done statement executed\n", ""},
+      {"user's stop", [] { run_stop("", StopStatus::normal); }, 0, "", ""},
+      {"failure", [] { run_stop("REDFMP"); }, 1, "STOP REDFMP statement executed\n", ""},
+      {"out of memory", [] { throw std::bad_alloc(); }, 1, "STOP Out of memory statement executed\n",
+       " *** ERROR - Not enough memory for this run ***\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream console;
+    ::testing::internal::CaptureStderr();
+    const int status = run_to_stop(c.run, "Done", console);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errors) << c.name;
+    EXPECT_EQ(status, c.status) << c.name;
+    EXPECT_EQ(console.str(), c.console) << c.name;
+  }
 }
 
 }  // namespace

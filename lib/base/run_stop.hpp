@@ -1,5 +1,7 @@
 // The run stop: the one way a run of either program ends early or on purpose.
 #pragma once
+#include <functional>
+#include <ostream>
 #include <string>
 
 namespace vesk {
@@ -22,8 +24,9 @@ struct RunStop {
 // the run decides the status; a stop is a failure unless it says otherwise.
 [[noreturn]] void run_stop(std::string text = {}, StopStatus status = StopStatus::failure);
 
-// What main does with a caught RunStop: write its line on stderr; returns the
-// process exit status.
-int finish_run_stop(const RunStop& stop);
+// A whole program run as main calls it: `run` to its end (then the normal
+// stop with `end_text`), to a run stop, or to exhausted memory, which is
+// told on the console and ends as a failure. Returns the exit status.
+int run_to_stop(const std::function<void()>& run, std::string end_text, std::ostream& console);
 
 }  // namespace vesk

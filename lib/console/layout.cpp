@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <map>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "base/integer_field.hpp"
 #include "base/run_stop.hpp"
@@ -320,9 +320,15 @@ class LayoutParser {
 
 // Layouts are program constants used over and over; parse each once. The
 // cache is dropped when it grows, which only layouts built at run time can make
-// it do.
+// it do. A plot writes tens of thousands of lines with a handful of layouts,
+// so the lookup is a hash of the text, not a search through ordered keys.
+struct LayoutHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 const ParsedLayout& parsed(std::string_view text) {
-  static std::map<std::string, ParsedLayout, std::less<>> cache;
+  static std::unordered_map<std::string, ParsedLayout, LayoutHash, std::equal_to<>> cache;
   auto found = cache.find(text);
   if (found != cache.end()) return found->second;
   ParsedLayout layout = LayoutParser(text).parse();
@@ -533,15 +539,37 @@ std::string edit_g(T value, int w, int d, int e, int k, bool plus) {
 
 std::string edit_i(long long v, int w, int m, bool plus) {
   unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  std::string digits = std::to_string(mag);
-  if (m >= 0) {
-    if (mag == 0 && m == 0)
-      digits.clear();
-    else if (static_cast<int>(digits.size()) < m)
-      digits = std::string(m - digits.size(), '0') + digits;
+  // Digits from the right in a buffer wide enough for any long long with a
+  // sign and any minimum a record of this system asks for: the commonest
+  // edit of the plot files costs no temporary texts.
+  char buf[64];
+  if (m < static_cast<int>(sizeof buf) - 1) {
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    if (!(mag == 0 && m == 0)) {
+      do {
+        *--p = static_cast<char>('0' + mag % 10);
+        mag /= 10;
+      } while (mag != 0);
+    }
+    while (end - p < m) *--p = '0';
+    if (v < 0) {
+      *--p = '-';
+    } else if (plus) {
+      *--p = '+';
+    }
+    const std::size_t len = static_cast<std::size_t>(end - p);
+    if (w == 0) return len == 0 ? std::string(1, ' ') : std::string(p, len);
+    if (w < 0) return std::string(p, len);
+    if (len > static_cast<std::size_t>(w)) return stars(w);
+    std::string s(static_cast<std::size_t>(w), ' ');
+    s.replace(static_cast<std::size_t>(w) - len, len, p, len);
+    return s;
   }
+  std::string digits = std::to_string(mag);
+  if (static_cast<int>(digits.size()) < m) digits = std::string(m - digits.size(), '0') + digits;
   std::string s = sign_text(v < 0, plus) + digits;
-  if (w == 0) return s.empty() ? std::string(1, ' ') : s;
+  if (w == 0) return s;
   return right_justify(s, w);
 }
 
@@ -682,24 +710,28 @@ void run(const ParsedLayout& layout, Io& io) {
   }
 }
 
+// The records of a write, each followed by a line end, in one text: a write
+// of many lines (a plot's recording) then costs one append per line.
 struct Writer {
-  explicit Writer(const std::vector<LayoutValue>& v) : values(v) {}
-  const std::vector<LayoutValue>& values;
+  Writer(std::span<const LayoutValue> v, std::string& out) : values(v), lines(out), start(out.size()) {}
+  std::span<const LayoutValue> values;
   std::size_t next = 0;
-  std::vector<std::string> records;
-  std::string record;
+  std::string& lines;
+  std::size_t start;    // where the record being written begins in lines
   std::size_t pos = 0;  // 0-based column of the next character
   int scale = 0;
   bool plus = false;
   bool blank_zero = false;
+  std::vector<std::size_t>* ends = nullptr;  // where each record ends, when wanted
 
   bool more() const { return next < values.size(); }
   // Blanks left by X or T appear only when something is written after them,
   // so a line never ends in the blanks of a trailing X.
   void text(std::string_view s) {
-    if (record.size() < pos) record.resize(pos, ' ');
-    std::size_t overlap = std::min(s.size(), record.size() - pos);
-    record.replace(pos, overlap, s);
+    const std::size_t at = start + pos;
+    if (lines.size() < at) lines.resize(at, ' ');
+    std::size_t overlap = std::min(s.size(), lines.size() - at);
+    lines.replace(at, overlap, s);
     pos += s.size();
   }
   bool data(const EditItem& it) {
@@ -707,12 +739,22 @@ struct Writer {
     return true;
   }
   bool next_record() {
-    records.push_back(std::move(record));
-    record.clear();
+    if (ends) ends->push_back(lines.size());
+    lines += '\n';
+    start = lines.size();
     pos = 0;
     return true;
   }
 };
+
+// The records of one write, each followed by a line end, appended to lines.
+void write_into(std::string& lines, std::string_view layout, std::span<const LayoutValue> values,
+                std::vector<std::size_t>* ends) {
+  Writer w(values, lines);
+  w.ends = ends;
+  run(parsed(layout), w);
+  w.next_record();
+}
 
 // ---------------------------------------------------------------------------
 // Input
@@ -880,11 +922,26 @@ struct Reader {
 
 }  // namespace impl
 
-std::vector<std::string> format_records(std::string_view layout, const std::vector<LayoutValue>& values) {
-  impl::Writer w(values);
-  impl::run(impl::parsed(layout), w);
-  w.records.push_back(std::move(w.record));
-  return w.records;
+std::vector<std::string> format_records(std::string_view layout, std::span<const LayoutValue> values) {
+  std::string lines;
+  std::vector<std::size_t> ends;
+  impl::write_into(lines, layout, values, &ends);
+  std::vector<std::string> records;
+  std::size_t from = 0;
+  for (std::size_t end : ends) {
+    records.emplace_back(lines, from, end - from);
+    from = end + 1;
+  }
+  return records;
+}
+
+void write_records(std::ostream& out, std::string_view layout, std::span<const LayoutValue> values) {
+  // One buffer for the thread's writes, so that a line costs no allocation;
+  // cleared before each use, as a write never starts inside another.
+  thread_local std::string lines;
+  lines.clear();
+  impl::write_into(lines, layout, values, nullptr);
+  out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
 }
 
 bool read_records(const std::vector<std::string_view>& records, std::string_view layout,

@@ -82,20 +82,29 @@ using LayoutValue = std::variant<long long, float, double, std::string_view>;
 using LayoutTarget = std::variant<int*, long long*, float*, double*, std::string*>;
 
 namespace impl {
-inline void push_value(std::vector<LayoutValue>& v, int x) { v.emplace_back(static_cast<long long>(x)); }
-inline void push_value(std::vector<LayoutValue>& v, long x) { v.emplace_back(static_cast<long long>(x)); }
-inline void push_value(std::vector<LayoutValue>& v, long long x) { v.emplace_back(x); }
-inline void push_value(std::vector<LayoutValue>& v, unsigned x) { v.emplace_back(static_cast<long long>(x)); }
-inline void push_value(std::vector<LayoutValue>& v, unsigned long x) { v.emplace_back(static_cast<long long>(x)); }
-inline void push_value(std::vector<LayoutValue>& v, unsigned long long x) { v.emplace_back(static_cast<long long>(x)); }
-inline void push_value(std::vector<LayoutValue>& v, float x) { v.emplace_back(x); }
-inline void push_value(std::vector<LayoutValue>& v, double x) { v.emplace_back(x); }
-inline void push_value(std::vector<LayoutValue>& v, const std::string& x) { v.emplace_back(std::string_view(x)); }
-inline void push_value(std::vector<LayoutValue>& v, std::string_view x) { v.emplace_back(x); }
-inline void push_value(std::vector<LayoutValue>& v, const char* x) { v.emplace_back(std::string_view(x)); }
+// The value of one scalar in a write list.
+inline LayoutValue layout_value(int x) { return static_cast<long long>(x); }
+inline LayoutValue layout_value(long x) { return static_cast<long long>(x); }
+inline LayoutValue layout_value(long long x) { return x; }
+inline LayoutValue layout_value(unsigned x) { return static_cast<long long>(x); }
+inline LayoutValue layout_value(unsigned long x) { return static_cast<long long>(x); }
+inline LayoutValue layout_value(unsigned long long x) { return static_cast<long long>(x); }
+inline LayoutValue layout_value(float x) { return x; }
+inline LayoutValue layout_value(double x) { return x; }
+inline LayoutValue layout_value(const std::string& x) { return std::string_view(x); }
+inline LayoutValue layout_value(std::string_view x) { return x; }
+inline LayoutValue layout_value(const char* x) { return std::string_view(x); }
 // A char is a CHARACTER*1 text, such as an axis letter; it stays referenced
 // until the write returns.
-inline void push_value(std::vector<LayoutValue>& v, const char& x) { v.emplace_back(std::string_view(&x, 1)); }
+inline LayoutValue layout_value(const char& x) { return std::string_view(&x, 1); }
+
+// Whether a write list item is one value (not an array to expand).
+template <class T>
+concept ScalarLayoutValue = requires(const T& x) { layout_value(x); };
+
+template <class T>
+  requires ScalarLayoutValue<T>
+void push_value(std::vector<LayoutValue>& v, const T& x) { v.push_back(layout_value(x)); }
 // Arrays expand into their elements, as an array in a Fortran output list.
 template <class T>
 void push_value(std::vector<LayoutValue>& v, std::span<const T> xs) { for (const T& x : xs) push_value(v, x); }
@@ -129,7 +138,11 @@ void push_target(std::vector<LayoutTarget>& v, std::vector<T>& xs) { for (T& x :
 
 // The records a write produces, one string per record ('/' and format
 // reversion start a new one), without line ends.
-std::vector<std::string> format_records(std::string_view layout, const std::vector<LayoutValue>& values);
+std::vector<std::string> format_records(std::string_view layout, std::span<const LayoutValue> values);
+
+// Writes the records a write produces, each followed by a line end, in one
+// piece.
+void write_records(std::ostream& out, std::string_view layout, std::span<const LayoutValue> values);
 
 // Reads one record (an internal file of one line; a '/' in the layout moves to
 // the next of `records`). Returns false when a field cannot be converted (the
@@ -156,9 +169,15 @@ std::string format_layout(std::string_view layout, const T&... values) {
 // Writes each record followed by a line end.
 template <class... T>
 void write_line(std::ostream& out, std::string_view layout, const T&... values) {
-  std::vector<LayoutValue> v;
-  (impl::push_value(v, values), ...);
-  for (const std::string& r : format_records(layout, v)) out << r << '\n';
+  if constexpr ((impl::ScalarLayoutValue<T> && ...)) {
+    // A list of single values, the common case, is held on the stack.
+    const std::array<LayoutValue, sizeof...(T)> v{impl::layout_value(values)...};
+    write_records(out, layout, v);
+  } else {
+    std::vector<LayoutValue> v;
+    (impl::push_value(v, values), ...);
+    write_records(out, layout, v);
+  }
 }
 
 template <class... T>

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -305,6 +306,29 @@ TEST(LayoutRead, ImpliedDecimalsGiveTheNearestFloat) {
     ASSERT_TRUE(read_layout(c.record, c.layout, x)) << c.record;
     EXPECT_TRUE(same_bits(x, std::strtof(c.decimal, nullptr))) << c.record << " gave " << x;
   }
+}
+
+// Integer edits are built in a digit buffer; a minimum too long for it takes
+// the general way; both give the same fields.
+TEST(Layout, IntegerEditsOnBothSidesOfTheDigitBuffer) {
+  const std::string zeros59(59, '0'), zeros64(64, '0'), zeros65(65, '0');
+  struct Case {
+    const char* layout;
+    long long value;
+    std::string expected;
+  } cases[] = {
+      {"(I5.0)", 0, "     "},
+      {"(I0.0)", 0, " "},
+      {"(SP,I4)", 7, "  +7"},
+      {"(SP,I0.0)", 0, "+"},
+      {"(I3)", -100, "***"},
+      {"(I0)", std::numeric_limits<long long>::min(), "-9223372036854775808"},
+      {"(I70.60)", 5, std::string(10, ' ') + zeros59 + "5"},
+      {"(I70.65)", 5, std::string(5, ' ') + zeros64 + "5"},
+      {"(I0.66)", -3, "-" + zeros65 + "3"},
+      {"(I10.66)", 3, "**********"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_layout(c.layout, c.value), c.expected) << c.layout;
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 // PDF, PNG and SVG hardcopy: a recorded plot replayed on a giza file device with PostScript's path, dash and text rules.
 #include "plot/giza_file.hpp"
 
-#include <cpgplot.h>
-extern "C" {
-#include <giza.h>
-}
-
 #include <cerrno>
 #include <cmath>
 #include <vector>
 
 #include "console/ioerr.hpp"
+#include "plot/giza_library.hpp"
 #include "plot/postscript.hpp"
 
 namespace vesk {

@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/bulk_vector.hpp"
 #include "plot/pens.hpp"
 
 namespace vesk {
@@ -37,10 +38,12 @@ struct PageDot {};
 
 using PageOp = std::variant<PageMove, PageDraw, PageStroke, PagePen, PageText, PageDot>;
 
-// What one plot drew while it was recorded, in order.
+// What one plot drew while it was recorded, in order. The plot of a long
+// powder pattern records tens of thousands of operations: their blocks come
+// from the kernel whole rather than page by page.
 struct PlotDrawing {
   PageSize page{0, 0};
-  std::vector<PageOp> ops;
+  BulkVector<PageOp> ops;
 };
 
 }  // namespace vesk

@@ -128,7 +128,9 @@ void Plotter::PLOTOPEN() {
   recording_active_ = false;
   if (format_) {
     page_ = format_->page();
-    drawing_ = PlotDrawing{page_, {}};
+    // The blocks of the last plot's drawing are kept for this one.
+    drawing_.page = page_;
+    drawing_.ops.clear();
     recording_.open();
     recording_active_ = true;
   }

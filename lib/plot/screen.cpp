@@ -1,16 +1,12 @@
 // The screen windows: giza's X11 device (or a stand-in) drawn primitive by primitive.
 #include "plot/screen.hpp"
 
-#include <cpgplot.h>
-extern "C" {
-#include <giza.h>
-}
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
 #include "base/run_stop.hpp"
+#include "plot/giza_library.hpp"
 #include "plot/postscript.hpp"
 
 // Giza's libraries keep memory to the end of the process: fontconfig its font

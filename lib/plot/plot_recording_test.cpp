@@ -1,0 +1,29 @@
+#include "plot/plot_recording.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace vesk {
+namespace {
+
+// The hardcopy file gets every recorded line without its trailing blanks,
+// an empty or blank line as one blank, and a last line without its line end
+// ended; lines that need nothing of this pass unchanged.
+TEST(PlotRecording, CopiesLinesWithoutTrailingBlanks) {
+  PlotRecording recording;
+  recording.open();
+  recording.stream() << "n    70 2472 m\n  235  433 l  \n\n   \nst\n(a b ) s\nlast  ";
+  std::ostringstream file;
+  recording.copy_to(file);
+  EXPECT_EQ(file.str(), "n    70 2472 m\n  235  433 l\n \n \nst\n(a b ) s\nlast\n");
+
+  recording.close();
+  recording.open();
+  std::ostringstream empty;
+  recording.copy_to(empty);
+  EXPECT_EQ(empty.str(), "");
+}
+
+}  // namespace
+}  // namespace vesk

@@ -11,6 +11,7 @@ extern "C" {
 #include <cmath>
 
 #include "base/run_stop.hpp"
+#include "plot/giza_image.hpp"
 #include "plot/postscript.hpp"
 
 // Giza's libraries keep memory to the end of the process: fontconfig its font
@@ -145,6 +146,10 @@ void Screen::text(float x, float y, float height, float angle, std::string_view 
 }
 
 void Screen::dot(float x, float y) { cpgpt1(x, y, 1); }
+
+void Screen::image(const PlotImage& image, float x1, float x2, float y1, float y2) {
+  draw_giza_image(image, x1, x2, y1, y2);
+}
 
 void Screen::update() { cpgupdt(); }
 

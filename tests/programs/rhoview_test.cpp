@@ -22,7 +22,7 @@ using testing::TempDir;
 using testing::TestMap;
 namespace fs = std::filesystem;
 
-constexpr const char* kPrompt = " Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U) >";
+constexpr const char* kPrompt = " Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U,E) >";
 
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"HelpDiscardsTheRestOfTheLine", "? Q\nL\nQ\n",
                     {" RHOVIEW commands:\n", "          Map horizontal is u and normal is uxv\n",
                      " Selected maptype is FOBS\n"},
-                    {{"Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U)", 3}}},
+                    {{"Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U,E)", 3}}},
         CommandCase{"BlankCommandGivesHelp", "\nQ\n", {" RHOVIEW commands:\n"}, {}, {"Illegal"}},
         CommandCase{"TestPointOnAndOffTheMap", "T 0 0 0\nT 0.5 0.5 0.5\nQ\n",
                     {" Density at test point   0.0000  0.0000  0.0000 =  -1.0000    \n",

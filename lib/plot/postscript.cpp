@@ -134,8 +134,9 @@ void PostScriptFormat::write_image(const PageImage& i, std::ostream& out) {
     }
   }
   write_line(out, "('>] setcolorspace')");
-  write_line(out, "('<< /ImageType 1 /Width ',I0,' /Height ',I0,' /BitsPerComponent 8 /Decode [0 ',I0,']')",
-             image.nx, image.ny, hival);
+  // A byte a cell, each the palette number itself.
+  write_line(out, "('<< /ImageType 1 /Width ',I0,' /Height ',I0,' /BitsPerComponent 8 /Decode [0 255]')", image.nx,
+             image.ny);
   // Interpolated as giza paints it on the screen and in the PDF, PNG and SVG
   // files: a coarse section is shaded smoothly rather than in squares.
   write_line(out, "(' /ImageMatrix [',I0,' 0 0 ',I0,' 0 0] /Interpolate true')", image.nx, image.ny);

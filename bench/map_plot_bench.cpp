@@ -4,7 +4,10 @@
 // several peaks on a P 1 grid, 16 contour levels spread over its range, no
 // screen (option Z) and hardcopy B: sampling, tracing, recording and the copy
 // into the hardcopy file are all inside the timed call. The budget is 20 ms.
-// Then the same 42 A at the largest grid, 1001 by 1001 points.
+// Then the same 42 A at the largest grid, 1001 by 1001 points. Then both
+// sections shaded with the contours on top (command E B): the 141 by 141
+// one into PostScript (budget 20 ms), the 1001 by 1001 one into a PDF file
+// (budget 1 s).
 #include <stdlib.h>
 
 #include <algorithm>
@@ -53,6 +56,55 @@ vesk::MapStore peak_map() {
             static_cast<int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
       }
   return m;
+}
+
+// The section of the timings: 42 A across, 16 levels spread over the map.
+vesk::ViewerSettings section_settings(float gridstep, char style) {
+  vesk::ViewerSettings s;
+  s.CENTER = {0.5f, 0.5f, 0.5f};
+  s.HALFSIZE = 21.0f;
+  s.GRIDSTEP = gridstep;
+  s.PLOTMAT = {1.0f / 12, 0, 0, 0, 1.0f / 12, 0, 0, 0, 1.0f / 12};
+  s.NCONT = 16;
+  for (int n = 0; n < 16; ++n) s.CONVAL[n] = 0.5f * static_cast<float>(n + 1) - 0.25f;
+  s.PLOTSTYLE = style;
+  return s;
+}
+
+struct Timing {
+  double ms = 0;       // per plot
+  double kbytes = 0;   // of hardcopy per plot
+};
+
+// Mean time of `reps` P commands with the settings, after one unmeasured,
+// no screen and every plot kept in the hardcopy of `option`, named `name`.
+Timing time_plots(char option, const std::string& name, const vesk::ViewerSettings& settings, int reps) {
+  vesk::UnitTable units;
+  std::istringstream keyboard(std::string("Z\n") + option + "\n");
+  std::ostringstream console;
+  vesk::Dialogue dialogue(keyboard, console, units);
+  vesk::RecordStore store(units, console);
+  if (!store.open_file(11, "B.EXP", false)) return {};
+  const vesk::MapStore map = peak_map();
+  vesk::SymmetryOps ops;
+  vesk::MapSampler sampler;
+  sampler.use_map(map, ops);
+  vesk::MapFacts facts;
+  facts.scale = 0.1f;
+  vesk::ViewerSettings s = settings;
+  std::string file;
+  double ms = 0;
+  {
+    vesk::Plotter plot(dialogue, units);
+    plot.SCREENOPT(name);
+    file = plot.hardcopy_file_name();
+    vesk::section_plot(plot, store, 11, facts, s, sampler, console);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int r = 0; r < reps; ++r) vesk::section_plot(plot, store, 11, facts, s, sampler, console);
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / reps;
+    plot.PLOTEND();
+  }
+  return {ms, static_cast<double>(std::filesystem::file_size(file)) / (reps + 1) / 1024.0};
 }
 
 }  // namespace
@@ -148,6 +200,8 @@ int main() {
   }
   const auto ps_bytes = std::filesystem::file_size(dir / "B.PS");
   const auto large_bytes = std::filesystem::file_size(dir / "L.PS");
+  const Timing shaded = time_plots('B', "S", section_settings(0.3f, 'B'), 50);
+  const Timing shaded_large = time_plots('F', "SL", section_settings(0.042f, 'B'), 3);
   std::filesystem::current_path(home);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
@@ -158,5 +212,11 @@ int main() {
   std::printf("map_plot_bench: section plot 1001x1001 (grid 0.042 A), 16 levels, hardcopy B: %.1f ms per plot"
               " (%.0f kB of PostScript a page)\n",
               large_ms, static_cast<double>(large_bytes) / large_reps / 1024.0);
+  std::printf("map_plot_bench: shaded section plot 141x141 with 16 levels on top, hardcopy B: %.3f ms per plot"
+              " (%.0f kB of PostScript a page); budget 20 ms\n",
+              shaded.ms, shaded.kbytes);
+  std::printf("map_plot_bench: shaded section plot 1001x1001 with 16 levels on top, hardcopy F: %.1f ms per plot"
+              " (%.0f kB of PDF a page); budget 1000 ms\n",
+              shaded_large.ms, shaded_large.kbytes);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "cryst/spacegroup.hpp"
 #include "experiment/summary.hpp"
 #include "mapview/contour.hpp"
+#include "mapview/map_shading.hpp"
 #include "mapview/phase_records.hpp"
 
 namespace vesk {
@@ -28,18 +29,40 @@ namespace {
 // Atom records are numbered in an I3 field of their key.
 constexpr int kMaxSerial = 999;
 
-// The contour pen draws through the plot layer.
+// The contour pen draws through the plot layer. Over a shaded map every
+// level is drawn in pen colour 1: a coloured line would vanish where the
+// shading has its colour; the line style still marks the levels below zero.
 class PlotterPrimitives final : public PlotPrimitives {
  public:
-  explicit PlotterPrimitives(Plotter& plot) : plot_(plot) {}
-  void PLOTPEN(int style, int thick, int colour) override { plot_.PLOTPEN(style, thick, colour); }
+  PlotterPrimitives(Plotter& plot, bool one_colour) : plot_(plot), one_colour_(one_colour) {}
+  void PLOTPEN(int style, int thick, int colour) override { plot_.PLOTPEN(style, thick, one_colour_ ? 1 : colour); }
   void PLOTMOVE(float x, float y) override { plot_.PLOTMOVE(x, y); }
   void PLOTDRAW(float x, float y) override { plot_.PLOTDRAW(x, y); }
   void PLOTSTROKE() override { plot_.PLOTSTROKE(); }
 
  private:
   Plotter& plot_;
+  bool one_colour_;
 };
+
+// What the section plot draws of the density.
+struct PlotStyle {
+  bool shaded = false;    // the colour image and its bar
+  bool contours = true;   // the contour lines and their level list
+};
+
+// The style of the settings; a hardcopy that cannot hold the image (HP-GL)
+// keeps the contours, as the console line says.
+PlotStyle plot_style(const ViewerSettings& s, const Plotter& plot, std::ostream& console) {
+  PlotStyle style;
+  style.shaded = s.PLOTSTYLE == 'S' || s.PLOTSTYLE == 'B';
+  style.contours = s.PLOTSTYLE != 'S';
+  if (style.shaded && !plot.hardcopy_holds_images()) {
+    write_line(console, "(A)", " HP-GL hardcopy cannot hold a shaded map: this plot keeps its contours");
+    style.contours = true;
+  }
+  return style;
+}
 
 // y = M x for a matrix stored column by column.
 Vec3 mat_vec(const Mat3& m, const Vec3& x) {
@@ -48,7 +71,8 @@ Vec3 mat_vec(const Mat3& m, const Vec3& x) {
   return y;
 }
 
-// Settings block beside the map: where the section is and how it is drawn.
+// Settings block beside the map: where the section is and how it is drawn
+// (the level list's heading is the level list's own).
 void settings_block(Plotter& plot, const ViewerSettings& s, float W) {
   const float x = 1.02f * W, h = 0.012f * W;
   plot.PLOTPEN(1, 0, 1);
@@ -64,20 +88,22 @@ void settings_block(Plotter& plot, const ViewerSettings& s, float W) {
   for (int r = 0; r < 3; ++r)
     plot.PLOTTEXT(x, rows_y[r] * W, h, 0.0f,
                   format_layout("(3F7.4)", s.PLOTMAT[r], s.PLOTMAT[r + 3], s.PLOTMAT[r + 6]));
-  plot.PLOTTEXT(x, 0.65f * W, h, 0.0f, "Contours are drawn at");
 }
 
 // The levels that occur in the section, three to a line, each in the colour
-// of its contour lines; then the factor that turns them into true density.
-void level_list(Plotter& plot, const ViewerSettings& s, int ncont, float scale, const SectionGrid& grid, float W) {
+// of its contour lines; then the factor that turns them (and the shading
+// scale) into true density. A shaded map without contours lists no levels.
+void level_list(Plotter& plot, const ViewerSettings& s, int ncont, float scale, const SectionGrid& grid,
+                const PlotStyle& style, float W) {
   const float h = 0.012f * W;
+  if (style.contours) plot.PLOTTEXT(1.02f * W, 0.65f * W, h, 0.0f, "Contours are drawn at");
   int line = 0, column = 0;
   bool any = false;
-  for (int n = 1; n <= ncont; ++n) {
+  for (int n = 1; style.contours && n <= ncont; ++n) {
     const float v = s.CONVAL[n - 1];
     if (!(grid.lowest <= v && v <= grid.highest)) continue;
     any = true;
-    plot.PLOTPEN(1, 0, n);
+    plot.PLOTPEN(1, 0, style.shaded ? 1 : n);
     plot.PLOTTEXT((1.02f + 0.084f * column) * W, (0.62f - 0.03f * line) * W, h, 0.0f, format_layout("(F7.2)", v));
     if (++column == 3) column = 0, ++line;
   }
@@ -151,9 +177,10 @@ void frame_and_titles(Plotter& plot, const MapFacts& facts, float W) {
 
 // The contour lines of the first ncont levels; a grid value above twice the
 // map's highest density would count as missing, so none is.
-void contours(Plotter& plot, const ViewerSettings& s, int ncont, const SectionGrid& grid, float RHOMAX) {
-  if (ncont <= 0) return;
-  PlotterPrimitives primitives(plot);
+void contours(Plotter& plot, const ViewerSettings& s, int ncont, const SectionGrid& grid, float RHOMAX,
+              const PlotStyle& style) {
+  if (ncont <= 0 || !style.contours) return;
+  PlotterPrimitives primitives(plot, style.shaded);
   ContourPen pen(primitives);
   std::vector<std::uint32_t> marks;
   CONTRACE(grid.values, grid.Np, grid.Np, grid.Np, std::span<const float>(s.CONVAL.data(), ncont), ncont,
@@ -234,14 +261,19 @@ void section_plot(Plotter& plot, RecordStore& store, int exp_unit, const MapFact
   SectionGrid grid;
   if (!fill_section_grid(s, sampler, grid, console)) return;
   const float W = static_cast<float>(grid.Np - 1);
+  const impl::PlotStyle style = impl::plot_style(s, plot, console);
+  const ShadeScale shading = shade_scale(s, grid);
 
   plot.PLOTOPEN();
   plot.PLOTWINDOW(0.0f, 1.45f * W, -0.05f * W, 1.01f * W);
+  // The image first: the frame, contours and labels are drawn over it.
+  if (style.shaded) draw_section_image(plot, grid, shading);
   impl::frame_and_titles(plot, facts, W);
   const int ncont = std::clamp(s.NCONT, 0, static_cast<int>(s.CONVAL.size()));
   impl::settings_block(plot, s, W);
-  impl::level_list(plot, s, ncont, facts.scale, grid, W);
-  impl::contours(plot, s, ncont, grid, sampler.map().RHOMAX);
+  impl::level_list(plot, s, ncont, facts.scale, grid, style, W);
+  if (style.shaded) colour_bar(plot, shading, W);
+  impl::contours(plot, s, ncont, grid, sampler.map().RHOMAX, style);
   if (s.LABTHK != 0.0f) ATOMLABEL(plot, store, exp_unit, facts, sampler.ops(), s, grid, console);
   impl::cursor_help(plot, W);
   const std::optional<Vec3> chosen = impl::cursor_loop(plot, s, sampler, grid, cursor);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/run_stop.hpp"
+#include "support/case_names.hpp"
 #include "support/test_support.hpp"
 
 namespace vesk {
@@ -406,6 +407,148 @@ TEST(SectionPlot, UnreadableAtomRecordStopsTheRun) {
   EXPECT_THROW(r.run(), RunStop);
   EXPECT_NE(r.console.str().find(" ISAM record with KEY = \"CRS1  AT  1A\" has problems."), std::string::npos);
 }
+
+// --- Shading ---
+
+// A colour image of the page as the PostScript draws it: its rectangle in
+// page units, its size in cells and the cells' palette numbers.
+struct PsImage {
+  int x = 0, y = 0, w = 0, h = 0;
+  int nx = 0, ny = 0;
+  std::vector<int> cells;
+  std::size_t line = 0;  // where it begins among the page's lines
+};
+
+std::vector<PsImage> read_images(const Drawing& d) {
+  std::vector<PsImage> images;
+  for (std::size_t k = 0; k + 3 < d.lines.size(); ++k) {
+    if (d.lines[k] != "gsave") continue;
+    PsImage im;
+    im.line = k;
+    char word[16] = "";
+    if (std::sscanf(d.lines[k + 1].c_str(), "%d %d %15s", &im.x, &im.y, word) != 3 || std::string(word) != "t") continue;
+    if (std::sscanf(d.lines[k + 2].c_str(), "%d %d %15s", &im.w, &im.h, word) != 3) continue;
+    std::size_t at = k + 3;
+    while (at < d.lines.size() && std::sscanf(d.lines[at].c_str(), "<< /ImageType 1 /Width %d /Height %d", &im.nx, &im.ny) != 2)
+      ++at;
+    for (at += 3; at < d.lines.size() && d.lines[at] != "grestore"; ++at)
+      for (std::size_t c = 0; c + 1 < d.lines[at].size(); c += 2) im.cells.push_back(std::stoi(d.lines[at].substr(c, 2), nullptr, 16));
+    images.push_back(std::move(im));
+  }
+  return images;
+}
+
+struct StyleCase {
+  const char* name;
+  char style;
+  float RHOLOW;
+  int shift;                     // added to every stored value: below zero on the left
+  std::vector<std::string> bar;  // the colour bar's numbers, bottom up; none: no shading
+  bool contours;
+};
+
+class ShadedSection : public ::testing::TestWithParam<StyleCase> {};
+
+// The map rises along x only; levels 0.2 and 0.4 lie in the section. The
+// section runs from x division 1 to 19 of the ramp (9 A each side of x = 0.5,
+// half an angstrom a grid step: K = 9, W = 18).
+TEST_P(ShadedSection, ImageUnderTheFrameBarBelowTheBlockContoursAsTheStyleSays) {
+  const StyleCase& c = GetParam();
+  SectionRun r({{"CRS1   NATOM", "    0"}}, 'D');  // colour PostScript records the pen colours
+  for (auto& v : r.map.MAPVAL) v = static_cast<int16_t>(v + c.shift);
+  r.s.HALFSIZE = 4.5f;
+  r.s.PLOTSTYLE = c.style;
+  r.s.RHOLOW = c.RHOLOW;
+  r.s.NCONT = 2;
+  r.s.CONVAL[0] = 0.2f;
+  r.s.CONVAL[1] = 0.4f;
+  r.run();
+  const Drawing d = r.page();
+  constexpr double W = 18.0;
+  const Page p{18.0f};
+  const std::vector<PsImage> images = read_images(d);
+  const bool shaded = !c.bar.empty();
+  ASSERT_EQ(images.size(), shaded ? 2u : 0u);
+
+  // Contour lines pass inside the map square; the frame keeps to its edge.
+  int inside = 0;
+  for (const PsPath& path : d.paths)
+    inside += std::any_of(path.begin(), path.end(), [&](const PsPoint& q) {
+      return q.x > p.px(0) + 2 && q.x < p.px(W) - 2 && q.y > p.py(0) + 2 && q.y < p.py(W) - 2;
+    });
+  EXPECT_EQ(inside > 0, c.contours);
+  EXPECT_EQ(d.text("Contours are drawn at") != nullptr, c.contours);
+  EXPECT_EQ(d.text("   0.40") != nullptr, c.contours);
+  // Over the shading every line and level is black; alone, level 2 is red.
+  const bool red = std::find(d.lines.begin(), d.lines.end(), " 1.0 0.0 0.0 srgb") != d.lines.end();
+  EXPECT_EQ(red, c.contours && !shaded);
+  // The scale line keeps its place below the levels listed (none without contours).
+  const PsText* times = d.text("Times   1.    ");
+  ASSERT_NE(times, nullptr);
+  EXPECT_AT(*times, p.px(1.02 * W), p.py((c.contours ? 0.59 : 0.62) * W));
+  if (!shaded) return;
+
+  // The section: drawn first, under the frame, over the map square, one
+  // cell per grid square; rising along x, the same in every row.
+  const PsImage& section = images[0];
+  EXPECT_EQ(std::count(d.lines.begin(), d.lines.begin() + static_cast<long>(section.line), "st"), 0);
+  EXPECT_NEAR(section.x, p.px(0), 1.01);
+  EXPECT_NEAR(section.y, p.py(0), 1.01);
+  EXPECT_NEAR(section.x + section.w, p.px(W), 1.01);
+  EXPECT_NEAR(section.y + section.h, p.py(W), 1.01);
+  ASSERT_EQ(section.nx, 18);
+  ASSERT_EQ(section.ny, 18);
+  ASSERT_EQ(section.cells.size(), 18u * 18u);
+  // The palette number of the density at each cell's centre, x division i + 3/2.
+  const float lowest = (1000.0f + c.shift) / 32767.0f, highest = (19000.0f + c.shift) / 32767.0f;
+  const bool diverging = std::max(lowest, c.RHOLOW) < 0.0f;
+  const float low = diverging ? -std::max(-lowest, highest) : std::max(lowest, c.RHOLOW);
+  const float high = diverging ? -low : highest;
+  for (int i = 0; i < 18; ++i) {
+    const float rho = (1000.0f * (static_cast<float>(i) + 1.5f) + static_cast<float>(c.shift)) / 32767.0f;
+    const float expected = std::max(rho - low, 0.0f) / (high - low) * 255.0f;
+    EXPECT_NEAR(section.cells[i], expected, 0.51) << "cell " << i;
+    for (int j = 1; j < 18; ++j) EXPECT_EQ(section.cells[i + 18 * j], section.cells[i]) << "cell " << i << ", row " << j;
+  }
+
+  // The bar: the whole ramp, bottom up, beside the map below the block,
+  // with its heading and five numbers beside their ticks.
+  const PsImage& bar = images[1];
+  EXPECT_NEAR(bar.x, p.px(1.02 * W), 1.01);
+  EXPECT_NEAR(bar.y, p.py(0.19 * W), 1.01);
+  EXPECT_NEAR(bar.x + bar.w, p.px(1.055 * W), 1.01);
+  EXPECT_NEAR(bar.y + bar.h, p.py(0.39 * W), 1.01);
+  ASSERT_EQ(bar.nx, 1);
+  ASSERT_EQ(bar.ny, 256);
+  for (int k = 0; k < 256; ++k) EXPECT_EQ(bar.cells[k], k);
+  const PsText* heading = d.text("Shading scale (rho)");
+  ASSERT_NE(heading, nullptr);
+  EXPECT_AT(*heading, p.px(1.02 * W), p.py(0.41 * W));
+  for (std::size_t k = 0; k < c.bar.size(); ++k) {
+    SCOPED_TRACE(c.bar[k]);
+    const PsText* t = d.text(c.bar[k]);
+    ASSERT_NE(t, nullptr);
+    EXPECT_AT(*t, p.px(1.07 * W), p.py((0.19 + 0.05 * static_cast<double>(k) - 0.004) * W));
+    EXPECT_EQ(t->size, 46);
+  }
+  // The block and the level list as without shading, plus the heading and
+  // the five numbers.
+  EXPECT_EQ(d.texts.size(), (c.contours ? 14u + 2u : 13u) + 6u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SectionPlot, ShadedSection,
+    ::testing::Values(StyleCase{"ContoursAlone", 'C', 0.0f, 0, {}, true},
+                      // White at the lowest, 1000/32767, to dark blue at the highest, 19000/32767.
+                      StyleCase{"ShadedAlone", 'S', 0.0f, 0, {"   0.03", "   0.17", "   0.31", "   0.44", "   0.58"},
+                                false},
+                      // From -4000/32767 to 14000/32767: white at zero, as far below as above.
+                      StyleCase{"BothOnADifferenceMap", 'B', -1.0f, -5000,
+                                {"  -0.43", "  -0.21", "   0.00", "   0.21", "   0.43"}, true},
+                      // The same map plotted from zero: the sequential ramp.
+                      StyleCase{"BothPlottedFromZero", 'B', 0.0f, -5000,
+                                {"   0.00", "   0.11", "   0.21", "   0.32", "   0.43"}, true}),
+    testing::NameField{});
 
 // --- The cursor ---
 

@@ -33,7 +33,7 @@ namespace vesk {
 
 namespace {
 
-constexpr std::string_view kCommandPrompt = "Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U)";
+constexpr std::string_view kCommandPrompt = "Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U,E)";
 
 constexpr std::string_view kHelpLines[] = {
     " RHOVIEW commands:",
@@ -41,6 +41,7 @@ constexpr std::string_view kHelpLines[] = {
     "  A     - Define map center and orientation by entering 3 or 4 atom seq. numbers",
     "  C c   - Set map center",
     "  D     - Set atom labeling limit",
+    "  E     - Select plot style: contours, shaded or both",
     "  F     - Read a different Fourier map",
     "  G g   - Set grid interval \"g\" in A (default = .3)",
     "  H h   - Set height \"h\" of section above center in A",
@@ -96,6 +97,7 @@ struct Viewer {
   void obey(std::string& command);
   void pick_atoms();
   void set_center();
+  void set_plot_style();
   void plot_section();
   void set_orientation();
   void read_map();
@@ -135,6 +137,9 @@ void Viewer::obey(std::string& command) {
     case 'D':
       s.LABTHK = 0.25f;
       dialogue.ASKREAL("Enter thickness for atom labeling (default=0.25, <=0.0 for no labels)", 1, s.LABTHK);
+      break;
+    case 'E':
+      set_plot_style();
       break;
     case 'F':
       read_map();
@@ -212,6 +217,22 @@ void Viewer::set_center() {
   dialogue.ASKREAL("X,Y,Z of map center", mode, s.CENTER[0]);
   dialogue.ASKREAL("Y,Z of map center", mode, s.CENTER[1]);
   dialogue.ASKREAL("Z of map center", mode, s.CENTER[2]);
+}
+
+void Viewer::set_plot_style() {
+  // As for D, the default is the answer to a lone comma or an empty line;
+  // any other letter is asked again.
+  std::string style(1, 'C');
+  int m = mode;
+  while (true) {
+    dialogue.ASKTEXT("Enter plot style (C=contours, S=shaded, B=both) (default=C)", m, style);
+    UPCASE(style);
+    if (style == " ") style = "C";
+    if (style == "C" || style == "S" || style == "B") break;
+    style = "C";
+    m = 0;
+  }
+  s.PLOTSTYLE = style[0];
 }
 
 void Viewer::plot_section() {
@@ -355,6 +376,9 @@ void list_settings(std::ostream& out, const ViewerSettings& s, const MapFacts& f
              s.CENTER, s.UVEC, s.VVEC, rows(s.PLOTMAT), s.HEIGHT, s.HALFSIZE, s.GRIDSTEP);
   // Trilinear is the order every listing has always implied; only the other is named.
   if (s.INTERP == 3) write_line(out, "(' The map is interpolated tricubically (order ',I1,')')", s.INTERP);
+  // Likewise contours alone are what every listing has implied.
+  if (s.PLOTSTYLE == 'S') write_line(out, "(A)", " The map is drawn shaded, without contours");
+  if (s.PLOTSTYLE == 'B') write_line(out, "(A)", " The map is drawn shaded with contours on top");
 }
 
 void rhoview_help(std::ostream& out) {

@@ -24,6 +24,7 @@ struct ViewerSettings {
   Mat3 PLOTMAT{1, 0, 0, 0, 1, 0, 0, 0, 1};  // plot axes (columns, per angstrom) to fractional
   Vec3 TESTPT{0, 0, 0};   // last test point
   int INTERP = 1;          // interpolation of the map: 1 trilinear, 3 tricubic
+  char PLOTSTYLE = 'C';    // section drawn as contours (C), shaded (S) or both (B)
 };
 
 // Facts of the phase and the current map kept beside the settings.

@@ -25,7 +25,7 @@ rm -rf "$out" && mkdir -p "$out/png"
   echo
 ) 2>&1 | tee "$out/session.log"
 cd "$out"
-for f in BZFOBS BZDELF; do cp "$f.PNG" "png/$f.png"; done
+for f in BZFOBS BZDELF BZSHADED; do cp "$f.PNG" "png/$f.png"; done
 for n in 1 2 3 4 5 6 7 8 9; do cp "PATVIEW$n.PNG" "png/patview-$n.png"; done
 echo "Pictures: $(ls png | tr '\n' ' ')in $out/png; pattern plots: $out/BENZENE.PDF"
 echo "Maps: $out/BENZENE_FOBS.DN6, $out/BENZENE_DELF.DN6 (DSN6) and $out/BENZENE_DELF.ccp4 (CCP4/MRC)"

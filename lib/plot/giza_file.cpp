@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/ioerr.hpp"
+#include "plot/giza_image.hpp"
 #include "plot/giza_library.hpp"
 #include "plot/postscript.hpp"
 
@@ -69,6 +70,9 @@ class PageReplay {
         pen_ = p->pen;
       } else if (const auto* t = std::get_if<PageText>(&op)) {
         text(*t);
+      } else if (const auto* i = std::get_if<PageImage>(&op)) {
+        draw_giza_image(*i->image, static_cast<float>(i->x1), static_cast<float>(i->x2), static_cast<float>(i->y1),
+                        static_cast<float>(i->y2));
       }
     }
   }

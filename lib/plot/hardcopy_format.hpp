@@ -31,6 +31,9 @@ class HardcopyFormat {
   // True when every plot has a file of its own, named with a title by the
   // user; otherwise one file, experiment name + extension, holds the run.
   virtual bool file_per_plot() const = 0;
+  // Whether the format can show a colour image (PLOTIMAGE); one that cannot
+  // leaves images out of its pages.
+  virtual bool holds_images() const { return true; }
   // The hardcopy option is answered: a format with one file for the run
   // takes that file for this run now (RunFile); others do nothing.
   virtual void begin_run(const std::string& file_name) = 0;

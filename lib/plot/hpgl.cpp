@@ -27,7 +27,8 @@ void HpglFormat::record(const PlotDrawing& drawing, std::ostream& out) {
     } else if (std::holds_alternative<PageDot>(op)) {
       write_line(out, "('PD;PU;')");
     }
-    // A line path needs no end on a pen plotter: PageStroke writes nothing.
+    // A line path needs no end on a pen plotter: PageStroke writes nothing,
+    // and an image (PageImage) cannot be drawn with pens.
   }
   write_line(out, "(' PU 1000,1000;SP0;PG;')");
 }

@@ -17,6 +17,8 @@ class HpglFormat : public HardcopyFormat {
   PageSize page() const override { return kHpglPage; }
   std::string_view extension() const override { return "HGL"; }
   bool file_per_plot() const override { return false; }
+  // A pen plotter draws lines and labels only.
+  bool holds_images() const override { return false; }
   void begin_run(const std::string& file_name) override { file_.take_run_file(file_name); }
   void record(const PlotDrawing& drawing, std::ostream& recording) override;
   void write_page(const HardcopyPage& page) override;

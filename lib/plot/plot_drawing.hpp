@@ -1,11 +1,13 @@
 // The drawing of one plot: its primitive operations in page units, as recorded from PLOTOPEN to PLOTCLOSE.
 #pragma once
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "base/bulk_vector.hpp"
 #include "plot/pens.hpp"
+#include "plot/plot_image.hpp"
 
 namespace vesk {
 
@@ -35,8 +37,15 @@ struct PageText {
 };
 // A dot at the pen position (marker type 0).
 struct PageDot {};
+// A colour image filling the page rectangle from (x1, y1) to (x2, y2); it
+// leaves the pen and the line path as they were. The image is shared, not
+// copied: a section image may hold a million cells.
+struct PageImage {
+  int x1, y1, x2, y2;
+  std::shared_ptr<const PlotImage> image;
+};
 
-using PageOp = std::variant<PageMove, PageDraw, PageStroke, PagePen, PageText, PageDot>;
+using PageOp = std::variant<PageMove, PageDraw, PageStroke, PagePen, PageText, PageDot, PageImage>;
 
 // What one plot drew while it was recorded, in order. The plot of a long
 // powder pattern records tens of thousands of operations: their blocks come

@@ -106,6 +106,12 @@ void Plotter::PLOTMARK(float x, float y) {
   PLOTMOVE(x, y);
 }
 
+void Plotter::PLOTIMAGE(const std::shared_ptr<const PlotImage>& image, float x1, float x2, float y1, float y2) {
+  if (!image || !image->consistent()) return;
+  if (screen_ready()) screen_.image(*image, x1, x2, y1, y2);
+  if (recording_active_) record(PageImage{page_x(x1), page_y(y1), page_x(x2), page_y(y2), image});
+}
+
 void Plotter::RECOFF() {
   if (format_) recording_active_ = false;
 }

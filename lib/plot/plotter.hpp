@@ -68,6 +68,10 @@ class Plotter {
   void PLOTMARK(float x, float y);
   // Ends the current line path (PostScript pages show only ended paths).
   void PLOTSTROKE();
+  // A colour image filling the world rectangle x1..x2 by y1..y2, under
+  // whatever is drawn after it; the pen and the line path stay as they were.
+  // An image whose cells and palette do not fit together is not drawn.
+  void PLOTIMAGE(const std::shared_ptr<const PlotImage>& image, float x1, float x2, float y1, float y2);
   // Suspend and resume the recording: what is drawn meanwhile is on the screen only.
   void RECOFF();
   void RECON();
@@ -84,6 +88,9 @@ class Plotter {
   // this run writes a free name beside it, named on the console.
   std::string hardcopy_file_name() const;
   int plot_count() const { return plot_count_; }
+  // False when the hardcopy format in use cannot show images (HP-GL): a plot
+  // that relies on one says so and draws what the format can show.
+  bool hardcopy_holds_images() const { return !format_ || format_->holds_images(); }
   bool recording_active() const { return recording_active_; }
   const WindowKit& window_kit() const { return kit_; }
 

@@ -79,6 +79,8 @@ void PostScriptFormat::record(const PlotDrawing& drawing, std::ostream& out) {
       write_text(*t, out);
     } else if (std::holds_alternative<PageDot>(op)) {
       write_line(out, "(' 1 1 rlineto')");
+    } else if (const auto* i = std::get_if<PageImage>(&op)) {
+      write_image(*i, out);
     }
   }
   write_line(out, "('showpage')");
@@ -99,6 +101,58 @@ void PostScriptFormat::write_pen(const Pen& pen, std::ostream& out) {
     write_line(out, "(A)", kLineStyles[pen.style - 1].postscript);
     style_ = pen.style;
   }
+}
+
+void PostScriptFormat::write_image(const PageImage& i, std::ostream& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  auto byte_hex = [](float v, std::string& to) {
+    const int b = static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    to += kHex[b >> 4];
+    to += kHex[b & 15];
+  };
+  const PlotImage& image = *i.image;
+  const int hival = static_cast<int>(image.palette.size()) - 1;
+  write_line(out, "('gsave')");
+  write_line(out, "(2I6,' t')", i.x1, i.y1);
+  write_line(out, "(2I6,' scale')", i.x2 - i.x1, i.y2 - i.y1);
+  // The cells are numbers into the palette (an indexed colour space); a
+  // black and white page shows each colour as its grey, dark as it looks.
+  write_line(out, colour_ ? "('[/Indexed /DeviceRGB ',I0,' <')" : "('[/Indexed /DeviceGray ',I0,' <')", hival);
+  std::string line;
+  for (std::size_t k = 0; k < image.palette.size(); ++k) {
+    const ImageColour& c = image.palette[k];
+    if (colour_) {
+      byte_hex(c.r, line);
+      byte_hex(c.g, line);
+      byte_hex(c.b, line);
+    } else {
+      byte_hex(0.299f * c.r + 0.587f * c.g + 0.114f * c.b, line);
+    }
+    if (line.size() >= 72 || k + 1 == image.palette.size()) {
+      write_line(out, "(A)", line);
+      line.clear();
+    }
+  }
+  write_line(out, "('>] setcolorspace')");
+  // A byte a cell, each the palette number itself.
+  write_line(out, "('<< /ImageType 1 /Width ',I0,' /Height ',I0,' /BitsPerComponent 8 /Decode [0 255]')", image.nx,
+             image.ny);
+  // Interpolated as giza paints it on the screen and in the PDF, PNG and SVG
+  // files: a coarse section is shaded smoothly rather than in squares.
+  write_line(out, "(' /ImageMatrix [',I0,' 0 0 ',I0,' 0 0] /Interpolate true')", image.nx, image.ny);
+  // One row at a time from the lines that follow, bottom row first.
+  write_line(out, "(' /DataSource {currentfile ',I0,' string readhexstring pop} >> image')", image.nx);
+  constexpr std::size_t kCellsPerLine = 36;
+  for (std::size_t k = 0; k < image.cells.size(); k += kCellsPerLine) {
+    line.clear();
+    const std::size_t end = std::min(image.cells.size(), k + kCellsPerLine);
+    for (std::size_t c = k; c < end; ++c) {
+      line += kHex[image.cells[c] >> 4];
+      line += kHex[image.cells[c] & 15];
+    }
+    write_line(out, "(A)", line);
+  }
+  write_line(out, "('grestore')");
 }
 
 void PostScriptFormat::write_text(const PageText& text, std::ostream& out) {

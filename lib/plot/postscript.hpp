@@ -35,6 +35,7 @@ class PostScriptFormat : public HardcopyFormat {
  private:
   void write_pen(const Pen& pen, std::ostream& out);
   void write_text(const PageText& text, std::ostream& out);
+  void write_image(const PageImage& image, std::ostream& out);
   void write_prolog(const std::string& title);
 
   bool colour_, eps_;

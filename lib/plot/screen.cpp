@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/run_stop.hpp"
+#include "plot/giza_image.hpp"
 #include "plot/giza_library.hpp"
 #include "plot/postscript.hpp"
 
@@ -141,6 +142,10 @@ void Screen::text(float x, float y, float height, float angle, std::string_view 
 }
 
 void Screen::dot(float x, float y) { cpgpt1(x, y, 1); }
+
+void Screen::image(const PlotImage& image, float x1, float x2, float y1, float y2) {
+  draw_giza_image(image, x1, x2, y1, y2);
+}
 
 void Screen::update() { cpgupdt(); }
 

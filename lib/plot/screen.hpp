@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "plot/pens.hpp"
+#include "plot/plot_image.hpp"
 
 namespace vesk {
 
@@ -48,6 +49,8 @@ class Screen {
   // Height in world units, angle in degrees.
   void text(float x, float y, float height, float angle, std::string_view text);
   void dot(float x, float y);
+  // A colour image over the world rectangle x1..x2 by y1..y2.
+  void image(const PlotImage& image, float x1, float x2, float y1, float y2);
 
   // Shows on the window whatever was drawn so far.
   void update();

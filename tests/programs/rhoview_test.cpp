@@ -4,9 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "base/run_stop.hpp"
@@ -22,7 +25,7 @@ using testing::TempDir;
 using testing::TestMap;
 namespace fs = std::filesystem;
 
-constexpr const char* kPrompt = " Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U) >";
+constexpr const char* kPrompt = " Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U,E) >";
 
 int count_of(const std::string& text, const std::string& what) {
   int n = 0;
@@ -43,9 +46,10 @@ class RhoviewTest : public ::testing::Test {
   }
 
   // Runs the viewer on the typed lines (after the screen option: no screen,
-  // PostScript hardcopy) and returns what follows the first map listing.
-  std::string run(const std::string& typed) {
-    std::istringstream keyboard("Z B\n" + typed);
+  // PostScript hardcopy unless other options are given) and returns what
+  // follows the first map listing.
+  std::string run(const std::string& typed, const std::string& options = "Z B") {
+    std::istringstream keyboard(options + "\n" + typed);
     std::ostringstream console;
     stop_.reset();
     try {
@@ -174,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"HelpDiscardsTheRestOfTheLine", "? Q\nL\nQ\n",
                     {" RHOVIEW commands:\n", "          Map horizontal is u and normal is uxv\n",
                      " Selected maptype is FOBS\n"},
-                    {{"Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U)", 3}}},
+                    {{"Enter RHOVIEW command (<?>,A,C,D,G,F,H,I,L,M,N,O,P,Q,R,S,T,V,W,U,E)", 3}}},
         CommandCase{"BlankCommandGivesHelp", "\nQ\n", {" RHOVIEW commands:\n"}, {}, {"Illegal"}},
         CommandCase{"TestPointOnAndOffTheMap", "T 0 0 0\nT 0.5 0.5 0.5\nQ\n",
                     {" Density at test point   0.0000  0.0000  0.0000 =  -1.0000    \n",
@@ -187,7 +191,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Enter interpolation order (1 or 3)", 2}}},
         CommandCase{"TrilinearIsNotNamedInTheListing", "U 3 U 1 L Q\n", {" The map grid interval is 0.300 A\n"},
                     {{"Enter interpolation order (1 or 3)", 0}}, {"tricubic"}},
-        CommandCase{"OrientationVectors", "V 1 0 0 0 0 1 Q\n", {" New grid to crystal transformation matrix:\n"}, {}}),
+        CommandCase{"OrientationVectors", "V 1 0 0 0 0 1 Q\n", {" New grid to crystal transformation matrix:\n"}, {}},
+        CommandCase{"PlotStyleShadedIsNamedInTheListing", "E S L Q\n",
+                    {" The map grid interval is 0.300 A\n The map is drawn shaded, without contours\n"},
+                    {{"Enter plot style (C=contours, S=shaded, B=both) (default=C)", 0}}},
+        CommandCase{"PlotStyleAskedUntilCSOrB", "E X\nb L Q\n",
+                    {" The map grid interval is 0.300 A\n The map is drawn shaded with contours on top\n"},
+                    {{"Enter plot style (C=contours, S=shaded, B=both) (default=C)", 1}}},
+        CommandCase{"PlotStyleCommaGivesContours", "E S E\n,\nL Q\n", {" The map grid interval is 0.300 A\n"},
+                    {{"Enter plot style (C=contours, S=shaded, B=both) (default=C)", 1}}, {"drawn shaded"}},
+        CommandCase{"PlotStyleInTheHelp", "?\nQ\n",
+                    {"  D     - Set atom labeling limit\n"
+                     "  E     - Select plot style: contours, shaded or both\n"
+                     "  F     - Read a different Fourier map\n"},
+                    {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The T command reads the map at the order in use: on a map rising as x*x a
@@ -209,6 +226,32 @@ TEST_F(RhoviewTest, TestPointAtTheInterpolationOrderInUse) {
   EXPECT_THAT(after, HasSubstr("  T x y z  - Display rho at \"x,y,z\"\n"
                                "  U n   - Use linear (1) or cubic (3) interpolation of the map (default = 1)\n"
                                "  V u v - Set map orientation vectors"));
+}
+
+// HP-GL cannot hold an image: a shaded plot says so once and its hardcopy
+// keeps every contour line the contour plot has; PostScript says nothing.
+TEST_F(RhoviewTest, HpglKeepsTheContoursOfAShadedMap) {
+  write({TestMap{}});
+  const std::string section = "C 0.075 0.075 0.075 S 0.6 G 0.05 ";
+  const std::string message = " HP-GL hardcopy cannot hold a shaded map: this plot keeps its contours\n";
+  auto pen_downs = [] {
+    std::multiset<std::string> lines;
+    std::ifstream in("TEST.HGL");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(" PD", 0) == 0) lines.insert(line);
+    return lines;
+  };
+  EXPECT_THAT(run(section + "E C P Q\n", "Z A"), Not(HasSubstr(message)));
+  const std::multiset<std::string> contours = pen_downs();
+  ASSERT_GT(contours.size(), 20u);
+  for (const char* style : {"S", "B"}) {
+    SCOPED_TRACE(style);
+    EXPECT_EQ(count_of(run(section + "E " + style + " P P Q\n", "Z A"), message), 2);
+    EXPECT_FALSE(stop_);
+    const std::multiset<std::string> shaded = pen_downs();
+    EXPECT_TRUE(std::includes(shaded.begin(), shaded.end(), contours.begin(), contours.end()));
+  }
+  EXPECT_THAT(run(section + "E S P Q\n"), Not(HasSubstr("HP-GL")));
 }
 
 TEST_F(RhoviewTest, LevelsFromIntervalBelowZero) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -156,6 +157,34 @@ inline std::optional<GreyImage> read_grey(const std::filesystem::path& image) {
     return std::nullopt;
   in.get();
   g.pixels.resize(static_cast<std::size_t>(g.width) * g.height);
+  in.read(reinterpret_cast<char*>(g.pixels.data()), static_cast<std::streamsize>(g.pixels.size()));
+  if (in.gcount() != static_cast<std::streamsize>(g.pixels.size())) return std::nullopt;
+  return g;
+}
+
+// A picture read in colour: 8 bits a channel, rows from the top.
+struct RgbImage {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;  // r, g, b of each pixel
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t k = 3 * (static_cast<std::size_t>(y) * width + x);
+    return {pixels[k], pixels[k + 1], pixels[k + 2]};
+  }
+};
+
+inline std::optional<RgbImage> read_rgb(const std::filesystem::path& image) {
+  const auto ppm = image.string() + ".ppm";
+  if (run_command("convert '" + image.string() + "' -depth 8 ppm:'" + ppm + "'", image.string() + ".convert.log") != 0)
+    return std::nullopt;
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  RgbImage g;
+  int maxval = 0;
+  in >> magic >> g.width >> g.height >> maxval;
+  if (magic != "P6" || g.width <= 0 || g.height <= 0 || g.width > 10000 || g.height > 10000 || maxval != 255)
+    return std::nullopt;
+  in.get();
+  g.pixels.resize(3 * static_cast<std::size_t>(g.width) * g.height);
   in.read(reinterpret_cast<char*>(g.pixels.data()), static_cast<std::streamsize>(g.pixels.size()));
   if (in.gcount() != static_cast<std::streamsize>(g.pixels.size())) return std::nullopt;
   return g;

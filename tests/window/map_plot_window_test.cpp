@@ -205,5 +205,92 @@ TEST(RhoviewWindow, PlotsTheSectionAndReadsTheCursor) {
   EXPECT_EQ(test::count_of(out, " New map center:"), 1u);
 }
 
+// The shaded section on the screen (E B): the observed map in blues, the
+// difference map plotted from below zero in reds (peaks) on white, each with
+// its colour bar beside the map, below the settings block.
+struct ShadedCase {
+  const char* name;
+  const char* typed;  // after the screen option A and no hardcopy
+  bool diverging;
+  friend std::ostream& operator<<(std::ostream& o, const ShadedCase& c) { return o << c.name; }
+};
+
+class RhoviewShadedWindow : public ::testing::TestWithParam<ShadedCase> {};
+
+TEST_P(RhoviewShadedWindow, ImageAndColourBarUnderTheContours) {
+  const ShadedCase& c = GetParam();
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+  for (const char* tool : {"xdotool", "import", "convert", "timeout"})
+    if (!test::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
+  const std::string rhoview = std::string(VESK_BINARY_DIR) + "/rhoview";
+  if (!fs::exists(rhoview)) GTEST_SKIP() << rhoview << " is not built";
+  test::ScratchDir dir;
+  if (test::run_command("/usr/bin/python3 -c 'import gemmi, numpy'", dir.path() / "python.log") != 0)
+    GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is needed for the example experiment";
+  ASSERT_EQ(test::run_command("/usr/bin/python3 '" VESK_SOURCE_DIR "/tools/make_example.py' '" + dir.path().string() +
+                                  "'",
+                              dir.path() / "example.log"),
+            0)
+      << test::file_text(dir.path() / "example.log");
+
+  test::DisplayLock turn;
+  const fs::path console = dir.path() / "console.txt";
+  Program run(rhoview, {"BENZENE"}, console);
+  ASSERT_TRUE(run.started());
+  run.type(std::string("A\nN\n") + c.typed);
+  const fs::path log = dir.path() / "xdotool.log";
+  const std::string window =
+      shell_output("timeout 30 xdotool search --sync --onlyvisible --name '^giza$' | head -1", log);
+  ASSERT_FALSE(window.empty()) << "no plot window\n" << test::file_text(console);
+  ASSERT_TRUE(wait_for(std::chrono::seconds(30), [&] { return run.waits_for_window(); }))
+      << "the program never waited at the cursor\n" << test::file_text(console);
+  const fs::path png = dir.path() / "shaded.png";
+  ASSERT_EQ(test::run_command("import -window " + window + " '" + png.string() + "'", log), 0);
+  const std::optional<test::RgbImage> shot = test::read_rgb(png);
+  ASSERT_TRUE(shot);
+  const WindowMap m(34.0f, shot->width, shot->height);  // HALFSIZE 5 A on a 0.3 A grid
+
+  // Pixels of the map square clearly blue or clearly red (the contours on
+  // top are black): the peaks of the section are a few per cent of it.
+  int blue = 0, red = 0;
+  for (int y = m.py(0.98); y <= m.py(0.02); ++y)
+    for (int x = m.px(0.02); x <= m.px(0.98); ++x) {
+      const auto [r, g, b] = shot->at(x, y);
+      blue += b > r + 60;
+      red += r > b + 60;
+    }
+  const int square = (m.px(0.98) - m.px(0.02)) * (m.py(0.02) - m.py(0.98));
+  if (c.diverging) {
+    EXPECT_GT(red, square / 50) << "peaks in red";
+  } else {
+    EXPECT_GT(blue, square / 50) << "peaks in blue";
+    EXPECT_EQ(red, 0);
+  }
+  // The bar, down its middle: dark at the top, white in the middle of the
+  // diverging ramp and at the bottom of the sequential one, dark blue at the
+  // bottom of the diverging one.
+  const double bar_x = 1.0375;
+  const auto top = shot->at(m.px(bar_x), m.py(0.38)), middle = shot->at(m.px(bar_x), m.py(0.29)),
+             bottom = shot->at(m.px(bar_x), m.py(0.20));
+  EXPECT_LT(top[0] + top[1] + top[2], 300);
+  EXPECT_GT(c.diverging ? top[0] - top[2] : top[2] - top[0], 40) << "top of the bar";
+  if (c.diverging) {
+    EXPECT_GT(middle[0] + middle[1] + middle[2], 700) << "zero is white";
+    EXPECT_GT(bottom[2] - bottom[0], 40) << "bottom of the bar";
+  } else {
+    EXPECT_GT(bottom[0] + bottom[1] + bottom[2], 700) << "bottom of the bar";
+  }
+
+  test::run_command("xdotool key x", log);
+  run.type("Q\n");
+  run.end_typing();
+  EXPECT_TRUE(run.wait_exit(std::chrono::seconds(10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(RhoviewWindow, RhoviewShadedWindow,
+                         ::testing::Values(ShadedCase{"ObservedMap", "FOBS\nE B\nP\n", false},
+                                           ShadedCase{"DifferenceMap", "DELF\nM -1\nI 0.1\nE B\nP\n", true}),
+                         ::testing::PrintToStringParamName());
+
 }  // namespace
 }  // namespace vesk

@@ -59,6 +59,18 @@ class ExampleExperiment {
 
 inline std::string built_program(const std::string& name) { return std::string(VESK_BINARY_DIR) + "/" + name; }
 
+// Why a built program cannot be run on the example in a window here: no
+// display, a missing X tool, the program not built, no example experiment.
+// Empty when it can.
+inline std::string window_example_missing(const std::string& program) {
+  if (std::getenv("DISPLAY") == nullptr) return "no X display";
+  for (const char* tool : {"xdotool", "import", "convert", "timeout"})
+    if (!have_tool(tool)) return std::string(tool) + " is not installed";
+  if (!std::filesystem::exists(built_program(program))) return program + " is not built";
+  if (ExampleExperiment::folder().empty()) return "/usr/bin/python3 with gemmi and numpy is needed";
+  return {};
+}
+
 // What a finished run left: its exit status, the console (standard output)
 // and the standard error stream.
 struct FinishedRun {

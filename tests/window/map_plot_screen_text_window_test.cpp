@@ -71,11 +71,7 @@ std::string rows_text(const std::vector<std::pair<int, int>>& runs) {
 }
 
 TEST(RhoviewScreen, TextRowsApartAndButtonsAsTheHelpSays) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-  for (const char* tool : {"xdotool", "import", "convert", "timeout"})
-    if (!test::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
-  if (!fs::exists(test::built_program("rhoview"))) GTEST_SKIP() << "rhoview is not built";
-  if (test::ExampleExperiment::folder().empty()) GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is needed";
+  if (const std::string why = test::window_example_missing("rhoview"); !why.empty()) GTEST_SKIP() << why;
   test::ScratchDir dir;
   test::ExampleExperiment::copy_to(dir.path());
 

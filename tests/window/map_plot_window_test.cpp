@@ -102,19 +102,10 @@ std::optional<std::pair<float, float>> cell_ab(const fs::path& exp) {
 }
 
 TEST(RhoviewWindow, PlotsTheSectionAndReadsTheCursor) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-  for (const char* tool : {"xdotool", "import", "convert", "timeout"})
-    if (!test::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
-  const std::string rhoview = std::string(VESK_BINARY_DIR) + "/rhoview";
-  if (!fs::exists(rhoview)) GTEST_SKIP() << rhoview << " is not built";
+  if (const std::string why = test::window_example_missing("rhoview"); !why.empty()) GTEST_SKIP() << why;
+  const std::string rhoview = test::built_program("rhoview");
   test::ScratchDir dir;
-  if (test::run_command("/usr/bin/python3 -c 'import gemmi, numpy'", dir.path() / "python.log") != 0)
-    GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is needed for the example experiment";
-  ASSERT_EQ(test::run_command("/usr/bin/python3 '" VESK_SOURCE_DIR "/tools/make_example.py' '" + dir.path().string() +
-                                  "'",
-                              dir.path() / "example.log"),
-            0)
-      << test::file_text(dir.path() / "example.log");
+  test::ExampleExperiment::copy_to(dir.path());
   const auto ab = cell_ab(dir.path() / "BENZENE.EXP");
   ASSERT_TRUE(ab);
 
@@ -219,19 +210,10 @@ class RhoviewShadedWindow : public ::testing::TestWithParam<ShadedCase> {};
 
 TEST_P(RhoviewShadedWindow, ImageAndColourBarUnderTheContours) {
   const ShadedCase& c = GetParam();
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-  for (const char* tool : {"xdotool", "import", "convert", "timeout"})
-    if (!test::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
-  const std::string rhoview = std::string(VESK_BINARY_DIR) + "/rhoview";
-  if (!fs::exists(rhoview)) GTEST_SKIP() << rhoview << " is not built";
+  if (const std::string why = test::window_example_missing("rhoview"); !why.empty()) GTEST_SKIP() << why;
+  const std::string rhoview = test::built_program("rhoview");
   test::ScratchDir dir;
-  if (test::run_command("/usr/bin/python3 -c 'import gemmi, numpy'", dir.path() / "python.log") != 0)
-    GTEST_SKIP() << "/usr/bin/python3 with gemmi and numpy is needed for the example experiment";
-  ASSERT_EQ(test::run_command("/usr/bin/python3 '" VESK_SOURCE_DIR "/tools/make_example.py' '" + dir.path().string() +
-                                  "'",
-                              dir.path() / "example.log"),
-            0)
-      << test::file_text(dir.path() / "example.log");
+  test::ExampleExperiment::copy_to(dir.path());
 
   test::DisplayLock turn;
   const fs::path console = dir.path() / "console.txt";

@@ -131,6 +131,7 @@ void Plotter::PLOTOPEN() {
     // The blocks of the last plot's drawing are kept for this one.
     drawing_.page = page_;
     drawing_.ops.clear();
+    pen_recorded_ = false;
     recording_.open();
     recording_active_ = true;
   }

@@ -2,6 +2,7 @@
 #include "mapview/contour.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 
 #include "base/run_stop.hpp"
@@ -82,8 +83,9 @@ namespace {
 // The spiral search is restarted at the end of every line and so passes the
 // same grid points again and again. A point that was examined without finding
 // a line to draw has nothing left for the rest of the pass (marks are only
-// ever added), so the tracer remembers it and passes it at the cost of one
-// load; the lines and the mark map come out as without the shortcut.
+// ever added), so the tracer remembers it, by row and by column, and the
+// spiral passes whole runs of such points in one look at their bits; the
+// lines and the mark map come out as without the shortcut.
 class Tracer {
  public:
   // CONTRACE's own arguments, as it has checked them.
@@ -91,7 +93,10 @@ class Tracer {
          float ZMAX, std::uint32_t* marks, PenSink& pen)
       : Z_(Z), NRZ_(NRZ), NX_(NX), NY_(NY), CV_(CV), NCV_(NCV), ZMAX_(ZMAX),
         marks_(marks), pen_(pen),
-        done_(static_cast<std::size_t>(NX) * static_cast<std::size_t>(NY), 0),
+        row_words_((static_cast<std::size_t>(NX) + 63) / 64),
+        col_words_((static_cast<std::size_t>(NY) + 63) / 64),
+        row_done_(row_words_ * static_cast<std::size_t>(NY)),
+        col_done_(col_words_ * static_cast<std::size_t>(NX)),
         plane_(2 * static_cast<std::size_t>(NX) * static_cast<std::size_t>(NY)) {
     for (int n = 1; n < NCV; ++n)
       if (!(CV[n - 1] <= CV[n])) ascending_ = false;
@@ -101,9 +106,14 @@ class Tracer {
   // the next pass (where the last line ended, or start itself).
   GridPoint pass(bool boundary, GridPoint start) {
     boundary_ = boundary;
-    pass_id_ = boundary ? 1 : 2;
+    std::fill(row_done_.begin(), row_done_.end(), 0);
+    std::fill(col_done_.begin(), col_done_.end(), 0);
     SpiralWalk walk(NX_, NY_);
     walk.start(start);
+    const auto first_open = [this](const GridRun& r) {
+      return r.along_i ? first_clear(&row_done_[row_words_ * static_cast<std::size_t>(r.fixed - 1)], r.from, r.to)
+                       : first_clear(&col_done_[col_words_ * static_cast<std::size_t>(r.fixed - 1)], r.from, r.to);
+    };
     for (;;) {
       GridPoint end;
       if (examine(walk.point(), end)) {
@@ -112,11 +122,43 @@ class Tracer {
         walk.start(end);
         continue;
       }
-      if (!walk.advance()) return start;
+      if (!walk.advance_to_open(first_open)) return start;
     }
   }
 
  private:
+  // The first position from `from` to `to` (from 1, either way) whose bit is
+  // clear in bits (bit k - 1 for position k); 0 when every one is set.
+  static int first_clear(const std::uint64_t* bits, int from, int to) {
+    if (from <= to) {
+      for (int k = from - 1; k <= to - 1; k = (k | 63) + 1) {
+        std::uint64_t open = ~bits[k >> 6] >> (k & 63);
+        const int room = std::min(to - 1 - k, 63 - (k & 63)) + 1;
+        if (room < 64) open &= (std::uint64_t{1} << room) - 1;
+        if (open != 0) return k + std::countr_zero(open) + 1;
+      }
+      return 0;
+    }
+    for (int k = from - 1; k >= to - 1; k = (k & ~63) - 1) {
+      // Bits at or below k, down to to - 1, read from the top.
+      std::uint64_t open = ~bits[k >> 6] << (63 - (k & 63));
+      const int room = std::min(k - (to - 1), k & 63) + 1;
+      if (room < 64) open &= ~std::uint64_t{0} << (64 - room);
+      if (open != 0) return k - std::countl_zero(open) + 1;
+    }
+    return 0;
+  }
+
+  bool is_done(int i, int j) const {
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    return (row_done_[row_words_ * static_cast<std::size_t>(j - 1) + (k >> 6)] >> (k & 63)) & 1u;
+  }
+  void set_done(int i, int j) {
+    const std::size_t ki = static_cast<std::size_t>(i - 1), kj = static_cast<std::size_t>(j - 1);
+    row_done_[row_words_ * kj + (ki >> 6)] |= std::uint64_t{1} << (ki & 63);
+    col_done_[col_words_ * ki + (kj >> 6)] |= std::uint64_t{1} << (kj & 63);
+  }
+
   float z(int i, int j) const {
     return Z_[static_cast<std::size_t>(i - 1) +
               static_cast<std::size_t>(NRZ_) * static_cast<std::size_t>(j - 1)];
@@ -156,9 +198,7 @@ class Tracer {
   // traced, end receives the point of the segment where it ended.
   bool examine(GridPoint p, GridPoint& end) {
     const int i = p.i, j = p.j;
-    std::uint8_t& done = done_[static_cast<std::size_t>(i - 1) +
-                               static_cast<std::size_t>(NX_) * static_cast<std::size_t>(j - 1)];
-    if (done == pass_id_) return false;
+    if (is_done(i, j)) return false;
     const float Z1 = z(i, j);
     if (!(Z1 > ZMAX_)) {
       for (int L = 1; L <= 2; ++L) {
@@ -192,7 +232,7 @@ class Tracer {
         }
       }
     }
-    done = pass_id_;
+    set_done(i, j);
     return false;
   }
 
@@ -289,8 +329,9 @@ class Tracer {
   std::uint32_t* marks_;
   PenSink& pen_;
   bool boundary_ = true;
-  std::uint8_t pass_id_ = 1;         // 1 boundary pass, 2 interior pass
-  std::vector<std::uint8_t> done_;   // pass in which the point was found to hold no line
+  // Points found to hold no line in this pass: one bit each, by row and by column.
+  std::size_t row_words_, col_words_;
+  std::vector<std::uint64_t> row_done_, col_done_;
   std::size_t plane_;                // bits of one level in the mark map
   bool ascending_ = true;            // the levels ascend, as the viewer keeps them
 };

@@ -67,6 +67,14 @@ struct GridPoint {
   friend bool operator==(const GridPoint&, const GridPoint&) = default;
 };
 
+// Points of one row (along i, j = fixed) or one column (along j, i = fixed)
+// of the grid, from `from` to `to`, which may lie below it.
+struct GridRun {
+  bool along_i = true;
+  int fixed = 1;
+  int from = 1, to = 1;
+};
+
 // The rectangular spiral CONTRACE searches with: around the start point,
 // widened one row or column at a time and cut at the grid edges, so that every
 // grid point is visited exactly once.
@@ -77,6 +85,12 @@ class SpiralWalk {
   void start(GridPoint p);
   // Moves to the next point; false when the spiral has covered the grid.
   bool advance();
+  // Moves on to the next open point: where advance() repeated while the point
+  // reached is not open would stop, but each run of a row or column is passed
+  // in one call of first_open(run), which returns the run's first open
+  // position, or 0 when none is.
+  template <class FirstOpen>
+  bool advance_to_open(FirstOpen&& first_open);
   GridPoint point() const { return p_; }
 
  private:
@@ -85,6 +99,33 @@ class SpiralWalk {
   int dir_ = 0;            // 0 = +i, 1 = +j, 2 = -i, 3 = -j
   int ext_[4] = {1, 1, 1, 1};  // largest i, largest j, smallest i, smallest j
 };
+
+template <class FirstOpen>
+bool SpiralWalk::advance_to_open(FirstOpen&& first_open) {
+  for (;;) {
+    const bool along_i = dir_ == 0 || dir_ == 2;
+    const int step = dir_ < 2 ? 1 : -1;
+    const int size = along_i ? NX_ : NY_;
+    int& at = along_i ? p_.i : p_.j;
+    const int from = at + step;
+    if (from < 1 || from > size) {
+      // At the grid edge the walk turns; one point at a time there.
+      if (!advance()) return false;
+      if (first_open(GridRun{true, p_.j, p_.i, p_.i}) != 0) return true;
+      continue;
+    }
+    // The leg goes on to the point that widens the rectangle, or to the edge.
+    const int widen = ext_[dir_] + step;
+    const int last = widen < 1 ? 1 : widen > size ? size : widen;
+    const int found = first_open(GridRun{along_i, along_i ? p_.j : p_.i, from, last});
+    at = found != 0 ? found : last;
+    if (at == widen) {
+      ext_[dir_] = at;
+      dir_ = (dir_ + 1) & 3;
+    }
+    if (found != 0) return true;
+  }
+}
 
 // The whole visit order of a spiral from p, for checking the walk.
 std::vector<GridPoint> spiral_order(int NX, int NY, GridPoint p);

@@ -234,8 +234,42 @@ INSTANTIATE_TEST_SUITE_P(Grids, ContourSpiralCover,
                          testing::Values(SpiralCase{1, 1, {1, 1}}, SpiralCase{2, 2, {2, 2}},
                                          SpiralCase{7, 3, {4, 2}}, SpiralCase{3, 8, {3, 8}},
                                          SpiralCase{6, 6, {6, 1}}, SpiralCase{4, 9, {1, 5}},
-                                         SpiralCase{9, 1, {5, 1}}),
+                                         SpiralCase{9, 1, {5, 1}}, SpiralCase{130, 70, {65, 30}},
+                                         SpiralCase{70, 141, {1, 141}}),
                          vesk::testing::Printed{});
+
+// Passing runs of closed points must stop where stepping point by point
+// would: at every open point, in the same order, through turns at the edges.
+TEST_P(ContourSpiralCover, SkippingStopsWhereSteppingWould) {
+  const SpiralCase& c = GetParam();
+  for (const unsigned seed : {1u, 7u, 42u}) {
+    for (const int open_in : {2, 5, 40}) {  // about one point in open_in is open
+      std::vector<char> open(static_cast<std::size_t>(c.NX * c.NY));
+      unsigned r = seed;
+      for (char& o : open) {
+        r = r * 1103515245u + 12345u;
+        o = (r >> 16) % static_cast<unsigned>(open_in) == 0;
+      }
+      auto is_open = [&](int i, int j) { return open[static_cast<std::size_t>((i - 1) + c.NX * (j - 1))] != 0; };
+      std::vector<GridPoint> stepped;
+      for (const GridPoint& p : vesk::spiral_order(c.NX, c.NY, c.start))
+        if (is_open(p.i, p.j)) stepped.push_back(p);
+      std::vector<GridPoint> skipped;
+      vesk::SpiralWalk walk(c.NX, c.NY);
+      walk.start(c.start);
+      if (is_open(c.start.i, c.start.j)) skipped.push_back(c.start);
+      const auto first_open = [&](const vesk::GridRun& run) {
+        const int step = run.from <= run.to ? 1 : -1;
+        for (int k = run.from;; k += step) {
+          if (run.along_i ? is_open(k, run.fixed) : is_open(run.fixed, k)) return k;
+          if (k == run.to) return 0;
+        }
+      };
+      while (walk.advance_to_open(first_open)) skipped.push_back(walk.point());
+      EXPECT_EQ(skipped, stepped) << "seed " << seed << ", one in " << open_in;
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------
 

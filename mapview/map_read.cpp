@@ -31,7 +31,10 @@ namespace {
 // The levels of store_densities sixteen values at a time, on processors with
 // AVX2: the division by the range is most of the cost of reading a map, and
 // this halves the divisions. Returns how many values it stored (a multiple
-// of 16); finite becomes false when one of them is not a finite number.
+// of 16); finite becomes false when one of them is not a finite number. out
+// must lie on 32 bytes: the values go to memory past the cache, as the store
+// is written once and far larger than the cache, so its lines are not first
+// read in.
 __attribute__((target("avx2"))) std::size_t store_densities_avx2(const float* in, std::int16_t* out,
                                                                  std::size_t count, float s, float RHOMIN,
                                                                  float RHORNG, bool& finite) {
@@ -54,12 +57,31 @@ __attribute__((target("avx2"))) std::size_t store_densities_avx2(const float* in
     // The pack works within 128-bit halves; the permutation puts the
     // sixteen values back in order.
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(level[0], level[1]), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i), packed);
   }
+  _mm_sfence();
   if (_mm256_movemask_ps(ok) != 0xFF) finite = false;
   return i;
 }
 #endif
+
+// Values from..count-1 of store_densities below, one at a time.
+bool store_densities_one_by_one(const float* in, std::int16_t* out, std::size_t from, std::size_t count, float s,
+                                float RHOMIN, float RHORNG) {
+  bool finite = true;
+  for (std::size_t i = from; i < count; ++i) {
+    const float x = in[i];
+    if (!(std::fabs(x) <= 3.4028235e38f)) {
+      finite = false;
+      continue;
+    }
+    const float rho = x * s;
+    float v = 2.0f * (rho - RHOMIN) / RHORNG - 1.0f;
+    v = std::min(1.0f, std::max(-1.0f, v));  // |v| > 1 becomes +-1 by its sign
+    out[i] = static_cast<std::int16_t>(static_cast<int>(32767.0f * v));
+  }
+  return finite;
+}
 
 // Stores count densities of a section, times the map scale s, as 16-bit
 // fractions of the range RHOMIN..RHOMIN+RHORNG: v = 2(r - RHOMIN)/RHORNG - 1,
@@ -70,7 +92,13 @@ bool store_densities(const float* in, std::int16_t* out, std::size_t count, floa
   std::size_t i = 0;
   bool finite = true;
 #if defined(VESK_AVX2_DENSITIES)
-  if (__builtin_cpu_supports("avx2")) i = store_densities_avx2(in, out, count, s, RHOMIN, RHORNG, finite);
+  if (__builtin_cpu_supports("avx2")) {
+    // The values before the first 32-byte boundary of out one by one.
+    const std::size_t head =
+        std::min(count, (32 - reinterpret_cast<std::uintptr_t>(out) % 32) % 32 / sizeof(std::int16_t));
+    finite = store_densities_one_by_one(in, out, 0, head, s, RHOMIN, RHORNG);
+    i = head + store_densities_avx2(in + head, out + head, count - head, s, RHOMIN, RHORNG, finite);
+  }
 #endif
 #if defined(__SSE2__)
   const __m128 vs = _mm_set1_ps(s), vlo = _mm_set1_ps(RHOMIN), vrng = _mm_set1_ps(RHORNG);
@@ -92,18 +120,7 @@ bool store_densities(const float* in, std::int16_t* out, std::size_t count, floa
   }
   if (_mm_movemask_ps(ok) != 0xF) finite = false;
 #endif
-  for (; i < count; ++i) {
-    const float x = in[i];
-    if (!(std::fabs(x) <= 3.4028235e38f)) {
-      finite = false;
-      continue;
-    }
-    const float rho = x * s;
-    float v = 2.0f * (rho - RHOMIN) / RHORNG - 1.0f;
-    v = std::min(1.0f, std::max(-1.0f, v));  // |v| > 1 becomes +-1 by its sign
-    out[i] = static_cast<std::int16_t>(static_cast<int>(32767.0f * v));
-  }
-  return finite;
+  return store_densities_one_by_one(in, out, i, count, s, RHOMIN, RHORNG) && finite;
 }
 
 // The map's densities brought into the store's range: the scale s and the

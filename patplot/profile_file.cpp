@@ -102,10 +102,18 @@ void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, Curren
     // all in the image and the points are taken from it directly.
     if (npts >= 1) READPOINT(prof, npts, out);
     const unsigned char* image = prof.image.bytes().data();
-    for (int i = npts; i >= 1; --i) {
-      const unsigned char* p = image + static_cast<std::size_t>((i - 1) / ProfileFile::kPointsPerRecord) *
-                                           ProfileFile::kRecordBytes +
-                               4 * ProfileFile::kWordsPerPoint * ((i - 1) % ProfileFile::kPointsPerRecord);
+    // Point i sits in record (i - 1) / 14 at slot (i - 1) % 14: both are
+    // stepped back with i rather than divided out for each point.
+    const int last = std::max(npts - 1, 0);
+    const unsigned char* record =
+        image + static_cast<std::size_t>(last / ProfileFile::kPointsPerRecord) * ProfileFile::kRecordBytes;
+    int slot = last % ProfileFile::kPointsPerRecord;
+    for (int i = npts; i >= 1; --i, --slot) {
+      if (slot < 0) {
+        slot = ProfileFile::kPointsPerRecord - 1;
+        record -= ProfileFile::kRecordBytes;
+      }
+      const unsigned char* p = record + 4 * ProfileFile::kWordsPerPoint * slot;
       const int flag = little_endian_int(p);
       const float px = little_endian_float(p + 4);
       const float yobs = little_endian_float(p + 8);

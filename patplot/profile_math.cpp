@@ -11,14 +11,28 @@
 
 namespace vesk {
 
+namespace {
+
+// d of a time of flight with both constants: the root of t = TOFLIN*d +
+// TOFQUAD*d^2 written so that it does not cancel when the quadratic term is
+// small. The products of the constants are taken once for a whole curve.
+struct TofRoot {
+  explicit TofRoot(const HistogramHeader& h)
+      : zero(h.XZERO), lin(h.TOFLIN), lin2(h.TOFLIN * h.TOFLIN), quad4(4.0f * h.TOFQUAD) {}
+  float operator()(float x) const {
+    const float t = x - zero;
+    return 2.0f * t / (lin + std::sqrt(lin2 + quad4 * t));
+  }
+  float zero, lin, lin2, quad4;
+};
+
+}  // namespace
+
 float dspacing(const HistogramHeader& h, float x) {
   switch (h.xkind()) {
     case 'T': {
-      const float t = x - h.XZERO;
-      if (h.TOFQUAD == 0.0f) return t / h.TOFLIN;
-      // The root of t = TOFLIN*d + TOFQUAD*d^2 written so that it does not
-      // cancel when the quadratic term is small.
-      return 2.0f * t / (h.TOFLIN + std::sqrt(h.TOFLIN * h.TOFLIN + 4.0f * h.TOFQUAD * t));
+      if (h.TOFQUAD == 0.0f) return (x - h.XZERO) / h.TOFLIN;
+      return TofRoot(h)(x);
     }
     case 'C': {
       const float theta = (x - h.XZERO) / 2.0f;
@@ -39,8 +53,16 @@ XRange PLOTPREP(const PlotOptions& options, CurrentHistogram& hist) {
   auto &plotx = hist.PLOTX, &ploty1 = hist.PLOTY1, &ploty2 = hist.PLOTY2;
   const std::size_t n = std::min({static_cast<std::size_t>(std::max(hist.NPTS, 0)), hx.size(), hobs.size(),
                                   hcalc.size(), hinc.size(), plotx.size(), ploty1.size(), ploty2.size()});
+  // x first, the x quantity decided once for the whole curve.
+  if (!dspace) {
+    std::copy_n(hx.begin(), n, plotx.begin());
+  } else if (h.xkind() == 'T' && h.TOFQUAD != 0.0f) {
+    const TofRoot d(h);
+    for (std::size_t i = 0; i < n; ++i) plotx[i] = d(hx[i]);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) plotx[i] = dspacing(h, hx[i]);
+  }
   for (std::size_t i = 0; i < n; ++i) {
-    plotx[i] = dspace ? dspacing(h, hx[i]) : hx[i];
     const float b = bkgon ? BKGFUN(h, h.BGNCOEF, hx[i]) : 0.0f;
     if (!(hinc[i] > 0.0f)) {
       ploty1[i] = 0.0f;

@@ -205,13 +205,23 @@ struct ProfPlot::Curves {
   Thinning thin_into(CurveBuffer& buf, std::span<int> kept, std::span<const float> x, IndexRange r,
                      bool stepping, YOf y_of) const {
     const Thinning t = thin_curve(x, r.first, r.last, descending, marker_word, flags, stepping, kept);
+    buffer_kept(buf, kept, t, x, y_of);
+    return t;
+  }
+  // Buffers the x and y_of(i) of the first t.count kept points.
+  template <class YOf>
+  static void buffer_kept(CurveBuffer& buf, std::span<const int> kept, const Thinning& t, std::span<const float> x,
+                          YOf y_of) {
     buf.clear();
     for (int c = 0; c < t.count; ++c) {
       const int i = kept[static_cast<std::size_t>(c)];
       buf.add(x[static_cast<std::size_t>(i)], y_of(i));
     }
-    return t;
   }
+  // Whether both curves stand on the same x values (the observed and the
+  // calculated profile of a histogram): their ranges and thinnings are then
+  // one, worked out once.
+  bool shared_x() const { return x2.data() == x1.data() && x2.size() == x1.size(); }
 };
 
 namespace {
@@ -254,7 +264,7 @@ void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& a
     // 1. The X range. 2. The points of each curve inside it.
     const XRange xr = plot_x_range({asked.xmin, asked.xmax}, c.x1);
     const IndexRange r1 = c.inside(c.x1, xr);
-    const IndexRange r2 = c.inside(c.x2, xr);
+    const IndexRange r2 = c.shared_x() ? r1 : c.inside(c.x2, xr);
     // 3. The Y range.
     scale_y(dialogue, c, r1, asked);
     // 4. The frame and axes.
@@ -272,7 +282,10 @@ void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& a
     note_drawn();
     // 6. The second curve.
     if (c.second) {
-      c.thin_into(buf, kept, c.x2, r2, false, y2);
+      if (c.shared_x())
+        Curves::buffer_kept(buf, kept, t1, c.x2, y2);
+      else
+        c.thin_into(buf, kept, c.x2, r2, false, y2);
       plot.PLOTPEN(1, 0, 4);
       CURVEDRAW(plot, buf.x, buf.y, joined ? -1 : 0);
       note_drawn();

@@ -1,6 +1,7 @@
 // Fortran-style layouts: the parsed edit list, gfortran's output editing, and formatted input.
 #include "console/layout.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -328,12 +329,32 @@ struct LayoutHash {
 };
 
 const ParsedLayout& parsed(std::string_view text) {
-  static std::unordered_map<std::string, ParsedLayout, LayoutHash, std::equal_to<>> cache;
+  using Cache = std::unordered_map<std::string, ParsedLayout, LayoutHash, std::equal_to<>>;
+  static Cache cache;
+  // The lines of a plot come from a handful of layout constants used in
+  // turn: the last few found are looked at first, by where their text lies,
+  // and the text itself is compared (a text built at run time may come to
+  // lie where another one lay).
+  struct Recent {
+    const char* where = nullptr;
+    Cache::const_pointer entry = nullptr;
+  };
+  static std::array<Recent, 8> recent{};
+  static std::size_t next = 0;
+  for (const Recent& r : recent)
+    if (r.entry != nullptr && r.where == text.data() && r.entry->first == text) return r.entry->second;
   auto found = cache.find(text);
-  if (found != cache.end()) return found->second;
-  ParsedLayout layout = LayoutParser(text).parse();
-  if (cache.size() >= 512) cache.clear();
-  return cache.emplace(std::string(text), std::move(layout)).first->second;
+  if (found == cache.end()) {
+    ParsedLayout layout = LayoutParser(text).parse();
+    if (cache.size() >= 512) {
+      cache.clear();
+      recent.fill(Recent{});
+    }
+    found = cache.emplace(std::string(text), std::move(layout)).first;
+  }
+  recent[next] = Recent{text.data(), &*found};
+  next = (next + 1) % recent.size();
+  return found->second;
 }
 
 // ---------------------------------------------------------------------------

@@ -45,7 +45,11 @@ void Plotter::PLOTSTROKE() {
 void Plotter::PLOTPEN(int style, int width, int colour) {
   const Pen pen{cyclic(style, 5), width != 0, cyclic(colour, 7)};
   if (screen_ready()) screen_.pen(pen);
-  if (recording_active_) record(PagePen{pen});
+  if (recording_active_ && !(pen_recorded_ && pen == recorded_pen_)) {
+    record(PagePen{pen});
+    recorded_pen_ = pen;
+    pen_recorded_ = true;
+  }
 }
 
 void Plotter::PLOTTEXT(float x, float y, float height, float angle, std::string_view text) {

@@ -10,6 +10,10 @@ namespace vesk {
 
 namespace {
 
+// The room the first plot's drawing takes: two huge pages, some 75,000
+// operations.
+constexpr std::size_t kFirstPlotBytes = 4 * 1024 * 1024;
+
 // A one-letter answer among the allowed letters (the rest of the answer blank).
 bool one_of(const std::string& answer, std::string_view letters) {
   return !answer.empty() && answer[0] != ' ' && letters.find(answer[0]) != std::string_view::npos &&
@@ -131,6 +135,12 @@ void Plotter::PLOTOPEN() {
     // The blocks of the last plot's drawing are kept for this one.
     drawing_.page = page_;
     drawing_.ops.clear();
+    // A long powder pattern or a fine section records tens of thousands of
+    // operations. The first plot of a run takes room for them at once, a
+    // block of huge pages, rather than growing through copies into ever
+    // larger blocks that the kernel zero-fills page by page.
+    if (drawing_.ops.capacity() == 0) drawing_.ops.reserve(kFirstPlotBytes / sizeof(PageOp));
+    pen_recorded_ = false;
     recording_.open();
     recording_active_ = true;
   }

@@ -131,6 +131,11 @@ class Plotter {
 
   // The recording of the current plot.
   PlotDrawing drawing_;
+  // The pen last put into the drawing: every output acts on a pen only when
+  // it changes, so the contour pen's pen before each of its points is kept
+  // out of the drawing when it is the same one.
+  Pen recorded_pen_;
+  bool pen_recorded_ = false;
   PlotRecording recording_;
   bool recording_active_ = false;
   std::string title_ = std::string(80, ' ');

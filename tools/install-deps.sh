@@ -3,7 +3,7 @@
 # only when some are missing. Needs root (or sudo) for apt-get.
 set -euo pipefail
 pkgs=(g++ cmake make pkg-config libgtest-dev libgmock-dev giza-dev
-      ghostscript hp2xx xvfb xdotool imagemagick x11-utils
+      ghostscript poppler-utils hp2xx xvfb xdotool imagemagick x11-utils
       python3 python3-numpy python3-gemmi gemmi-dev pymol)
 missing=()
 for p in "${pkgs[@]}"; do

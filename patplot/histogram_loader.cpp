@@ -122,7 +122,7 @@ void allocate_points(CurrentHistogram& hist, int npts) {
   hist.NPTS = npts;
   hist.HFLAG = BulkVector<int>(size);
   for (auto* v : {&hist.HX, &hist.HOBS, &hist.HCALC, &hist.HINC, &hist.HWGT}) *v = BulkVector<float>(size);
-  for (auto* v : {&hist.PLOTX, &hist.PLOTY1, &hist.PLOTY2}) *v = BulkVector<float>(size, 0.0f);
+  for (auto* v : {&hist.PLOTX, &hist.PLOTY1, &hist.PLOTY2}) *v = zeroed_bulk<float>(size);
 }
 
 }  // namespace

@@ -307,19 +307,25 @@ void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& a
 void ProfPlot::scale_y(Dialogue& dialogue, const Curves& c, IndexRange r1, const RangeAnswer& asked) {
   const int phases = highest_phase(c.marker_word);
   if (asked.kind == 'A') {
-    float lo = HUGE_VALF, hi = -HUGE_VALF, dlo = HUGE_VALF, dhi = -HUGE_VALF;
+    // The first and the second curve keep extremes of their own, so that the
+    // comparisons of one point do not wait on each other, and are joined at
+    // the end. The second curve's values counted are all above zero: equal
+    // values are then equal to the bit, and the join gives the very range
+    // (zeros with their sign) that one running extreme over both gives.
+    float lo = HUGE_VALF, hi = -HUGE_VALF, lo2 = HUGE_VALF, hi2 = -HUGE_VALF, dlo = HUGE_VALF, dhi = -HUGE_VALF;
     for (int i = r1.first; i <= r1.last; ++i) {
       const float v = c.y1[static_cast<std::size_t>(i)];
       if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
       if (!c.second || i >= c.n2) continue;
       const float w = c.y2[static_cast<std::size_t>(i)];
       if (!(w > 0.0f) || !std::isfinite(w)) continue;
-      lo = std::min(lo, w), hi = std::max(hi, w);
+      lo2 = std::min(lo2, w), hi2 = std::max(hi2, w);
       if (c.difference && std::isfinite(v)) {
         const float d = c.difference_at(i);
         dlo = std::min(dlo, d), dhi = std::max(dhi, d);
       }
     }
+    lo = std::min(lo, lo2), hi = std::max(hi, hi2);
     if (lo > hi) lo = hi = 0.0f;    // no point in range: an empty frame
     if (dlo > dhi) dlo = dhi = 0.0f;
     float m = (hi - lo) / 40.0f;

@@ -1,6 +1,7 @@
 // Tests of the shared text, integer-field and byte-order rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -76,6 +77,18 @@ TEST(BulkVector, EveryBlockSizeKeepsItsValues) {
   BulkVector<std::int16_t> listed = {5, 6, 7};
   EXPECT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[2], 7);
+}
+
+// Zeroed blocks of every kind read as zeros, also where the heap hands back
+// a block that was just filled with something else.
+TEST(BulkVector, ZeroedBlocksOfEverySizeHoldZeros) {
+  for (const std::size_t n : {std::size_t{10}, impl::kBulkBlock / 4 - 1, impl::kBulkBlock / 4 + 3,
+                              impl::kHugeBlock / 4 + 5}) {
+    { BulkVector<float> dirty(n, 9.5f); }
+    const BulkVector<float> v = zeroed_bulk<float>(n);
+    ASSERT_EQ(v.size(), n);
+    EXPECT_TRUE(std::all_of(v.begin(), v.end(), [](float x) { return x == 0.0f; })) << n;
+  }
 }
 
 

@@ -1,5 +1,6 @@
 // Vectors for the large arrays of a run (the map store, the points of a histogram): grown without zero-filling, in blocks the kernel fills at once.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -54,5 +55,15 @@ struct BulkAllocator {
 // A std::vector in every use but the two above.
 template <class T>
 using BulkVector = std::vector<T, BulkAllocator<T>>;
+
+// n zeros. A block taken from the kernel holds zeros already, so only one
+// from the heap is written: the work arrays of a long histogram are not
+// swept once more before the plot fills them.
+template <class T>
+BulkVector<T> zeroed_bulk(std::size_t n) {
+  BulkVector<T> v(n);
+  if (n * sizeof(T) < impl::kBulkBlock) std::fill(v.begin(), v.end(), T{});
+  return v;
+}
 
 }  // namespace vesk

@@ -161,12 +161,7 @@ void cursor_help(Plotter& plot, float W) {
 // The frame of the map square and the two title lines under it.
 void frame_and_titles(Plotter& plot, const MapFacts& facts, float W) {
   plot.PLOTPEN(1, 1, 1);
-  plot.PLOTMOVE(0.0f, 0.0f);
-  plot.PLOTDRAW(W, 0.0f);
-  plot.PLOTDRAW(W, W);
-  plot.PLOTDRAW(0.0f, W);
-  plot.PLOTDRAW(0.0f, 0.0f);
-  plot.PLOTSTROKE();
+  plot.draw_box(0.0f, 0.0f, W, W);
 
   const std::string_view title1 = facts.title1, title2 = facts.title2;
   plot.PLOTPEN(1, 1, 1);

@@ -141,12 +141,7 @@ void colour_bar(Plotter& plot, const ShadeScale& scale, float W) {
   for (int k = 0; k < impl::kLevels; ++k) bar->cells[k] = static_cast<std::uint8_t>(k);
   plot.PLOTIMAGE(bar, x0, x1, y0, y1);
 
-  plot.PLOTMOVE(x0, y0);
-  plot.PLOTDRAW(x1, y0);
-  plot.PLOTDRAW(x1, y1);
-  plot.PLOTDRAW(x0, y1);
-  plot.PLOTDRAW(x0, y0);
-  plot.PLOTSTROKE();
+  plot.draw_box(x0, y0, x1, y1);
   // Each density at the height of its colour: a tick, and the value centred
   // on it (a third of the text height below the tick).
   const std::array<float, 5> values = colour_bar_values(scale);

@@ -394,12 +394,7 @@ void ProfPlot::FRAMETEXT(Plotter& plot, const ProfPlotArgs& args) {
   plot.PLOTWINDOW(-1.0f, 13.0f, -1.7f, 8.3f);
   plot.PLOTTEXT(-0.7f, 8.0f, kTextHeight, 0.0f, fixed(args.title, 66));
   plot.PLOTTEXT(-0.7f, 7.6f, kTextHeight, 0.0f, fixed(args.title2, 66));
-  plot.PLOTMOVE(0.0f, 0.0f);
-  plot.PLOTDRAW(kFrameWidth, 0.0f);
-  plot.PLOTDRAW(kFrameWidth, kFrameHeight);
-  plot.PLOTDRAW(0.0f, kFrameHeight);
-  plot.PLOTDRAW(0.0f, 0.0f);
-  plot.PLOTSTROKE();
+  plot.draw_box(0.0f, 0.0f, kFrameWidth, kFrameHeight);
   plot.PLOTTEXT(0.0f, -0.75f, kTextHeight, 0.0f, fixed(args.xlabel, 20));
   plot.PLOTTEXT(-0.5f, 0.0f, kTextHeight, 90.0f, fixed(args.ylabel, 20));
 }

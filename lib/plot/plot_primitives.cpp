@@ -42,6 +42,15 @@ void Plotter::PLOTSTROKE() {
   if (recording_active_) record(PageStroke{});
 }
 
+void Plotter::draw_box(float x0, float y0, float x1, float y1) {
+  PLOTMOVE(x0, y0);
+  PLOTDRAW(x1, y0);
+  PLOTDRAW(x1, y1);
+  PLOTDRAW(x0, y1);
+  PLOTDRAW(x0, y0);
+  PLOTSTROKE();
+}
+
 void Plotter::PLOTPEN(int style, int width, int colour) {
   const Pen pen{cyclic(style, 5), width != 0, cyclic(colour, 7)};
   if (screen_ready()) screen_.pen(pen);

@@ -68,6 +68,9 @@ class Plotter {
   void PLOTMARK(float x, float y);
   // Ends the current line path (PostScript pages show only ended paths).
   void PLOTSTROKE();
+  // The outline of the world rectangle x0..x1 by y0..y1 as one ended path,
+  // from (x0, y0) round through (x1, y0), (x1, y1) and (x0, y1).
+  void draw_box(float x0, float y0, float x1, float y1);
   // A colour image filling the world rectangle x1..x2 by y1..y2, under
   // whatever is drawn after it; the pen and the line path stay as they were.
   // An image whose cells and palette do not fit together is not drawn.

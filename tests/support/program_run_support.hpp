@@ -172,6 +172,24 @@ class WindowProgram {
     return true;
   }
 
+  // The X id of the program's plot window once the program waits at its
+  // cursor there (within 30 s); empty, with why, when the window does not
+  // show or the program never waits. `log` takes xdotool's output.
+  std::string plot_window_at_cursor(const std::filesystem::path& log, std::string& why) const {
+    run_command("timeout 30 xdotool search --sync --onlyvisible --name '^giza$' | head -1", log);
+    std::string window = file_text(log);
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+    if (window.empty()) {
+      why = "no plot window";
+      return {};
+    }
+    if (!wait_for(std::chrono::seconds(30), [&] { return waits_for_window(); })) {
+      why = "the program never waited at the cursor";
+      return {};
+    }
+    return window;
+  }
+
  private:
   bool in_event_wait() const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");

@@ -82,12 +82,9 @@ TEST(RhoviewScreen, TextRowsApartAndButtonsAsTheHelpSays) {
   // Black on white, no hardcopy, the observed map, atoms within 1 A, the plot.
   run.type("A\nN\nFOBS\nD 1.0\nP\n");
   const fs::path log = dir.path() / "xdotool.log";
-  test::run_command("timeout 30 xdotool search --sync --onlyvisible --name '^giza$' | head -1", log);
-  std::string window = test::file_text(log);
-  while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
-  ASSERT_FALSE(window.empty()) << "no plot window\n" << test::file_text(console);
-  ASSERT_TRUE(test::wait_for(std::chrono::seconds(30), [&] { return run.waits_for_window(); }))
-      << "the program never waited at the cursor\n" << test::file_text(console);
+  std::string why;
+  const std::string window = run.plot_window_at_cursor(log, why);
+  ASSERT_FALSE(window.empty()) << why << "\n" << test::file_text(console);
 
   int shots = 0;
   auto shot = [&]() -> std::optional<test::GreyImage> {

@@ -33,27 +33,11 @@ namespace vesk {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // The program under test: typed answers through a pipe, console into a file.
 using Program = test::WindowProgram;
 using test::pause_ms;
-
-std::string shell_output(const std::string& command, const fs::path& log) {
-  test::run_command(command, log);
-  std::string s = test::file_text(log);
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
-bool wait_for(std::chrono::milliseconds limit, const std::function<bool()>& done) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (done()) return true;
-    pause_ms(100);
-  }
-  return false;
-}
+using test::wait_for;
 
 // World coordinates of the map plot and pixels of its window. The plot keeps
 // equal scales on both axes inside the drawing surface, which the window
@@ -118,11 +102,9 @@ TEST(RhoviewWindow, PlotsTheSectionAndReadsTheCursor) {
   run.type("A\nN\nFOBS\nD 1.0\nP\n");
 
   const fs::path log = dir.path() / "xdotool.log";
-  const std::string window =
-      shell_output("timeout 30 xdotool search --sync --onlyvisible --name '^giza$' | head -1", log);
-  ASSERT_FALSE(window.empty()) << "no plot window\n" << test::file_text(console);
-  ASSERT_TRUE(wait_for(std::chrono::seconds(30), [&] { return run.waits_for_window(); }))
-      << "the program never waited at the cursor\n" << test::file_text(console);
+  std::string why;
+  const std::string window = run.plot_window_at_cursor(log, why);
+  ASSERT_FALSE(window.empty()) << why << "\n" << test::file_text(console);
 
   int shots = 0;
   auto shot = [&]() -> std::optional<test::GreyImage> {
@@ -221,11 +203,9 @@ TEST_P(RhoviewShadedWindow, ImageAndColourBarUnderTheContours) {
   ASSERT_TRUE(run.started());
   run.type(std::string("A\nN\n") + c.typed);
   const fs::path log = dir.path() / "xdotool.log";
-  const std::string window =
-      shell_output("timeout 30 xdotool search --sync --onlyvisible --name '^giza$' | head -1", log);
-  ASSERT_FALSE(window.empty()) << "no plot window\n" << test::file_text(console);
-  ASSERT_TRUE(wait_for(std::chrono::seconds(30), [&] { return run.waits_for_window(); }))
-      << "the program never waited at the cursor\n" << test::file_text(console);
+  std::string why;
+  const std::string window = run.plot_window_at_cursor(log, why);
+  ASSERT_FALSE(window.empty()) << why << "\n" << test::file_text(console);
   const fs::path png = dir.path() / "shaded.png";
   ASSERT_EQ(test::run_command("import -window " + window + " '" + png.string() + "'", log), 0);
   const std::optional<test::RgbImage> shot = test::read_rgb(png);

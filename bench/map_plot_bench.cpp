@@ -138,13 +138,7 @@ int main() {
     sampler.use_map(map, ops);
     vesk::MapFacts facts;
     facts.scale = 0.1f;
-    vesk::ViewerSettings s;
-    s.CENTER = {0.5f, 0.5f, 0.5f};
-    s.HALFSIZE = 21.0f;
-    s.GRIDSTEP = 0.3f;
-    s.PLOTMAT = {1.0f / 12, 0, 0, 0, 1.0f / 12, 0, 0, 0, 1.0f / 12};
-    s.NCONT = 16;
-    for (int n = 0; n < 16; ++n) s.CONVAL[n] = 0.5f * static_cast<float>(n + 1) - 0.25f;
+    vesk::ViewerSettings s = section_settings(0.3f, 'C');
 
     vesk::SectionGrid grid;
     vesk::fill_section_grid(s, sampler, grid, console);
@@ -164,42 +158,10 @@ int main() {
     fill_ms = std::chrono::duration<double, std::milli>(t2 - t1).count() / reps;
     plot.PLOTEND();
   }
+  const auto ps_bytes = std::filesystem::file_size(dir / "B.PS");
   // The largest section: 1001 by 1001 points over the same 42 A (grid
   // 0.042 A), 16 levels, into a PostScript file of its own.
-  constexpr int large_reps = 3;
-  double large_ms = 0;
-  {
-    vesk::UnitTable units;
-    std::istringstream keyboard("Z\nB\n");
-    std::ostringstream console;
-    vesk::Dialogue dialogue(keyboard, console, units);
-    vesk::Plotter plot(dialogue, units);
-    vesk::RecordStore store(units, console);
-    if (!store.open_file(11, "B.EXP", false)) return 1;
-    plot.SCREENOPT("L");
-    const vesk::MapStore map = peak_map();
-    vesk::SymmetryOps ops;
-    vesk::MapSampler sampler;
-    sampler.use_map(map, ops);
-    vesk::MapFacts facts;
-    facts.scale = 0.1f;
-    vesk::ViewerSettings s;
-    s.CENTER = {0.5f, 0.5f, 0.5f};
-    s.HALFSIZE = 21.0f;
-    s.GRIDSTEP = 0.042f;
-    s.PLOTMAT = {1.0f / 12, 0, 0, 0, 1.0f / 12, 0, 0, 0, 1.0f / 12};
-    s.NCONT = 16;
-    for (int n = 0; n < 16; ++n) s.CONVAL[n] = 0.5f * static_cast<float>(n + 1) - 0.25f;
-    vesk::SectionGrid grid;
-    vesk::fill_section_grid(s, sampler, grid, console);
-    if (grid.Np != 1001) return 1;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int r = 0; r < large_reps; ++r) vesk::section_plot(plot, store, 11, facts, s, sampler, console);
-    large_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / large_reps;
-    plot.PLOTEND();
-  }
-  const auto ps_bytes = std::filesystem::file_size(dir / "B.PS");
-  const auto large_bytes = std::filesystem::file_size(dir / "L.PS");
+  const Timing large = time_plots('B', "L", section_settings(0.042f, 'C'), 3);
   const Timing shaded = time_plots('B', "S", section_settings(0.3f, 'B'), 50);
   const Timing shaded_large = time_plots('F', "SL", section_settings(0.042f, 'B'), 3);
   std::filesystem::current_path(home);
@@ -211,7 +173,7 @@ int main() {
               ms, cpu_ms, fill_ms, static_cast<double>(ps_bytes) / (reps + 1) / 1024.0);
   std::printf("map_plot_bench: section plot 1001x1001 (grid 0.042 A), 16 levels, hardcopy B: %.1f ms per plot"
               " (%.0f kB of PostScript a page)\n",
-              large_ms, static_cast<double>(large_bytes) / large_reps / 1024.0);
+              large.ms, large.kbytes);
   std::printf("map_plot_bench: shaded section plot 141x141 with 16 levels on top, hardcopy B: %.3f ms per plot"
               " (%.0f kB of PostScript a page); budget 20 ms\n",
               shaded.ms, shaded.kbytes);

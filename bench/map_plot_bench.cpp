@@ -73,11 +73,14 @@ vesk::ViewerSettings section_settings(float gridstep, char style) {
 
 struct Timing {
   double ms = 0;       // per plot
+  double cpu_ms = 0;   // processor time per plot
+  double fill_ms = 0;  // per fill of the section grid alone
   double kbytes = 0;   // of hardcopy per plot
 };
 
 // Mean time of `reps` P commands with the settings, after one unmeasured,
-// no screen and every plot kept in the hardcopy of `option`, named `name`.
+// no screen and every plot kept in the hardcopy of `option`, named `name`;
+// then of `reps` fills of the section grid alone.
 Timing time_plots(char option, const std::string& name, const vesk::ViewerSettings& settings, int reps) {
   vesk::UnitTable units;
   std::istringstream keyboard(std::string("Z\n") + option + "\n");
@@ -93,18 +96,27 @@ Timing time_plots(char option, const std::string& name, const vesk::ViewerSettin
   facts.scale = 0.1f;
   vesk::ViewerSettings s = settings;
   std::string file;
-  double ms = 0;
+  Timing t;
   {
     vesk::Plotter plot(dialogue, units);
     plot.SCREENOPT(name);
     file = plot.hardcopy_file_name();
     vesk::section_plot(plot, store, 11, facts, s, sampler, console);
+    const std::clock_t c0 = std::clock();
     const auto t0 = std::chrono::steady_clock::now();
     for (int r = 0; r < reps; ++r) vesk::section_plot(plot, store, 11, facts, s, sampler, console);
-    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / reps;
+    const auto t1 = std::chrono::steady_clock::now();
+    const std::clock_t c1 = std::clock();
+    vesk::SectionGrid grid;
+    for (int r = 0; r < reps; ++r) vesk::fill_section_grid(s, sampler, grid, console);
+    const auto t2 = std::chrono::steady_clock::now();
+    t.ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / reps;
+    t.cpu_ms = 1000.0 * static_cast<double>(c1 - c0) / CLOCKS_PER_SEC / reps;
+    t.fill_ms = std::chrono::duration<double, std::milli>(t2 - t1).count() / reps;
     plot.PLOTEND();
   }
-  return {ms, static_cast<double>(std::filesystem::file_size(file)) / (reps + 1) / 1024.0};
+  t.kbytes = static_cast<double>(std::filesystem::file_size(file)) / (reps + 1) / 1024.0;
+  return t;
 }
 
 }  // namespace
@@ -120,45 +132,7 @@ int main() {
     rec.resize(80, ' ');
     exp << rec << "\r\n";
   }
-  double ms = 0, cpu_ms = 0, fill_ms = 0;
-  int reps = 0;
-  {
-    vesk::UnitTable units;
-    std::istringstream keyboard("Z\nB\n");
-    std::ostringstream console;
-    vesk::Dialogue dialogue(keyboard, console, units);
-    vesk::Plotter plot(dialogue, units);
-    vesk::RecordStore store(units, console);
-    if (!store.open_file(11, "B.EXP", false)) return 1;
-    plot.SCREENOPT("B");
-
-    const vesk::MapStore map = peak_map();
-    vesk::SymmetryOps ops;
-    vesk::MapSampler sampler;
-    sampler.use_map(map, ops);
-    vesk::MapFacts facts;
-    facts.scale = 0.1f;
-    vesk::ViewerSettings s = section_settings(0.3f, 'C');
-
-    vesk::SectionGrid grid;
-    vesk::fill_section_grid(s, sampler, grid, console);
-    if (grid.Np != 141) return 1;
-
-    vesk::section_plot(plot, store, 11, facts, s, sampler, console);  // warm-up
-    reps = 50;
-    const std::clock_t c0 = std::clock();
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int r = 0; r < reps; ++r) vesk::section_plot(plot, store, 11, facts, s, sampler, console);
-    const auto t1 = std::chrono::steady_clock::now();
-    const std::clock_t c1 = std::clock();
-    for (int r = 0; r < reps; ++r) vesk::fill_section_grid(s, sampler, grid, console);
-    const auto t2 = std::chrono::steady_clock::now();
-    ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / reps;
-    cpu_ms = 1000.0 * static_cast<double>(c1 - c0) / CLOCKS_PER_SEC / reps;
-    fill_ms = std::chrono::duration<double, std::milli>(t2 - t1).count() / reps;
-    plot.PLOTEND();
-  }
-  const auto ps_bytes = std::filesystem::file_size(dir / "B.PS");
+  const Timing small = time_plots('B', "B", section_settings(0.3f, 'C'), 50);
   // The largest section: 1001 by 1001 points over the same 42 A (grid
   // 0.042 A), 16 levels, into a PostScript file of its own.
   const Timing large = time_plots('B', "L", section_settings(0.042f, 'C'), 3);
@@ -170,7 +144,7 @@ int main() {
   std::printf("map_plot_bench: section plot 141x141, 16 levels, hardcopy B: %.3f ms per plot"
               " (processor time %.3f ms; of it sampling the grid %.3f ms; %.0f kB of PostScript a page);"
               " budget 20 ms\n",
-              ms, cpu_ms, fill_ms, static_cast<double>(ps_bytes) / (reps + 1) / 1024.0);
+              small.ms, small.cpu_ms, small.fill_ms, small.kbytes);
   std::printf("map_plot_bench: section plot 1001x1001 (grid 0.042 A), 16 levels, hardcopy B: %.1f ms per plot"
               " (%.0f kB of PostScript a page)\n",
               large.ms, large.kbytes);

@@ -32,9 +32,9 @@ namespace {
 // AVX2: the division by the range is most of the cost of reading a map, and
 // this halves the divisions. Returns how many values it stored (a multiple
 // of 16); finite becomes false when one of them is not a finite number. out
-// must lie on 32 bytes: the values go to memory past the cache, as the store
-// is written once and far larger than the cache, so its lines are not first
-// read in.
+// must lie on 32 bytes. Plain stores: the kernel has just zero-filled the
+// store's pages, so their lines are at hand, and writing past the cache
+// measured slower.
 __attribute__((target("avx2"))) std::size_t store_densities_avx2(const float* in, std::int16_t* out,
                                                                  std::size_t count, float s, float RHOMIN,
                                                                  float RHORNG, bool& finite) {
@@ -57,9 +57,8 @@ __attribute__((target("avx2"))) std::size_t store_densities_avx2(const float* in
     // The pack works within 128-bit halves; the permutation puts the
     // sixteen values back in order.
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(level[0], level[1]), 0xD8);
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out + i), packed);
   }
-  _mm_sfence();
   if (_mm256_movemask_ps(ok) != 0xFF) finite = false;
   return i;
 }

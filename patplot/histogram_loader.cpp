@@ -116,13 +116,17 @@ int checked_point_count(LoadRecords& rec, int n, const ProfileFile& prof) {
 }
 
 // The nine arrays of the previous histogram give way to new ones of npts
-// points: the profile arrays for READPROF to fill, the work arrays at zero.
+// points, all in one block: the profile arrays for READPROF to fill, the
+// work arrays at zero.
 void allocate_points(CurrentHistogram& hist, int npts) {
   const auto size = static_cast<std::size_t>(npts);
   hist.NPTS = npts;
-  hist.HFLAG = BulkVector<int>(size);
-  for (auto* v : {&hist.HX, &hist.HOBS, &hist.HCALC, &hist.HINC, &hist.HWGT}) *v = BulkVector<float>(size);
-  for (auto* v : {&hist.PLOTX, &hist.PLOTY1, &hist.PLOTY2}) *v = zeroed_bulk<float>(size);
+  const auto arena =
+      BulkArena::make(BulkArena::room_for<int>(size) + 8 * BulkArena::room_for<float>(size));
+  hist.HFLAG = BulkVector<int>(size, BulkAllocator<int>(arena));
+  for (auto* v : {&hist.HX, &hist.HOBS, &hist.HCALC, &hist.HINC, &hist.HWGT})
+    *v = BulkVector<float>(size, BulkAllocator<float>(arena));
+  for (auto* v : {&hist.PLOTX, &hist.PLOTY1, &hist.PLOTY2}) *v = zeroed_bulk<float>(size, arena);
 }
 
 }  // namespace

@@ -92,6 +92,34 @@ TEST(BulkVector, ZeroedBlocksOfEverySizeHoldZeros) {
 }
 
 
+// Arrays drawn from one arena: zeros in one block while it has room, the
+// heap past it; a moved array keeps its block, a copy has its own, and the
+// block outlives the arena's first owner.
+TEST(BulkArena, ArraysShareTheBlockWhileItHasRoom) {
+  for (const std::size_t n : {std::size_t{10}, impl::kHugeBlock / 8 + 5}) {
+    auto arena = BulkArena::make(2 * BulkArena::room_for<float>(n));
+    BulkVector<float> a = zeroed_bulk<float>(n, arena);
+    BulkVector<int> b(n, BulkAllocator<int>(arena));
+    BulkVector<float> c = zeroed_bulk<float>(n, arena);  // no room left
+    EXPECT_TRUE(arena->holds(a.data()) && arena->holds(b.data())) << n;
+    EXPECT_FALSE(arena->holds(c.data())) << n;
+    EXPECT_EQ((reinterpret_cast<std::uintptr_t>(b.data()) - reinterpret_cast<std::uintptr_t>(a.data())) % 64, 0u);
+    for (const auto* v : {&a, &c}) EXPECT_TRUE(std::all_of(v->begin(), v->end(), [](float x) { return x == 0.0f; }));
+    std::fill(b.begin(), b.end(), 7);
+    const BulkVector<int> copy = b;
+    EXPECT_FALSE(arena->holds(copy.data()));
+    BulkVector<int> moved;
+    moved = std::move(b);
+    EXPECT_TRUE(arena->holds(moved.data()));
+    arena.reset();
+    moved.resize(2 * n, 3);  // grows off the arena, which stays while a.data() lies in it
+    EXPECT_EQ(moved[n - 1], 7);
+    EXPECT_EQ(moved.back(), 3);
+    EXPECT_EQ(copy, BulkVector<int>(moved.begin(), moved.begin() + static_cast<std::ptrdiff_t>(n)));
+    EXPECT_EQ(a.back(), 0.0f);
+  }
+}
+
 // How a run ends as main sees it: its exit status, the stop line on standard
 // error, and what the console is told.
 TEST(RunToStop, EachEndGivesItsStatusAndStopLine) {

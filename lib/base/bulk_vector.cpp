@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vesk::impl {
@@ -59,3 +60,23 @@ void bulk_deallocate(void* p, std::size_t bytes) noexcept {
 }
 
 }  // namespace vesk::impl
+
+namespace vesk {
+
+BulkArena::BulkArena(std::size_t bytes) : size_(bytes) {
+  if (bytes == 0) return;
+  base_ = static_cast<unsigned char*>(impl::bulk_allocate(bytes));
+  // A block from the heap (a small arena) is not zero-filled by the kernel.
+  if (bytes < impl::kBulkBlock) std::fill_n(base_, bytes, static_cast<unsigned char>(0));
+}
+
+BulkArena::~BulkArena() { impl::bulk_deallocate(base_, size_); }
+
+void* BulkArena::take(std::size_t bytes) noexcept {
+  const std::size_t start = (used_ + kAlign - 1) / kAlign * kAlign;
+  if (start > size_ || bytes > size_ - start) return nullptr;
+  used_ = start + bytes;
+  return base_ + start;
+}
+
+}  // namespace vesk

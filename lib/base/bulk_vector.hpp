@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,23 +24,67 @@ void bulk_deallocate(void* p, std::size_t bytes) noexcept;
 
 }  // namespace impl
 
+// One block from the kernel shared by several arrays that are made and
+// dropped together, such as the nine point arrays of a histogram. Apart,
+// each array of 800 kB would be supplied page by page; together they fill
+// whole huge pages, supplied and zero-filled in a few steps. The block is
+// handed out front to back and given back whole when the last array that
+// draws on it has gone.
+class BulkArena {
+ public:
+  // A block of `bytes`, zeros throughout.
+  static std::shared_ptr<BulkArena> make(std::size_t bytes) { return std::make_shared<BulkArena>(bytes); }
+  // Room for n elements of T in an arena: each array starts on a cache line.
+  template <class T>
+  static std::size_t room_for(std::size_t n) {
+    return (n * sizeof(T) + kAlign - 1) / kAlign * kAlign;
+  }
+
+  explicit BulkArena(std::size_t bytes);
+  ~BulkArena();
+  BulkArena(const BulkArena&) = delete;
+  BulkArena& operator=(const BulkArena&) = delete;
+
+  // The next `bytes` of the block, or nullptr when they do not fit.
+  void* take(std::size_t bytes) noexcept;
+  bool holds(const void* p) const noexcept { return p >= base_ && p < base_ + size_; }
+
+ private:
+  static constexpr std::size_t kAlign = 64;
+  unsigned char* base_ = nullptr;
+  std::size_t size_ = 0, used_ = 0;
+};
+
 // An allocator whose elements made without a value (resize, the count
 // constructor) are default-initialised: numbers are left as the block holds
 // them, because the readers overwrite every one. A map of 5,000,000 points
-// would otherwise be zero-filled once before it is read.
+// would otherwise be zero-filled once before it is read. An allocator given
+// an arena takes its blocks from there while they fit; the arena goes with
+// the array when it is moved or swapped, and a copy of the array stands on
+// its own.
 template <class T>
 struct BulkAllocator {
   using value_type = T;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
 
   BulkAllocator() = default;
+  explicit BulkAllocator(std::shared_ptr<BulkArena> a) noexcept : arena(std::move(a)) {}
   template <class U>
-  BulkAllocator(const BulkAllocator<U>&) noexcept {}
+  BulkAllocator(const BulkAllocator<U>& other) noexcept : arena(other.arena) {}
+
+  BulkAllocator select_on_container_copy_construction() const { return {}; }
 
   T* allocate(std::size_t n) {
     if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    if (arena)
+      if (void* p = arena->take(n * sizeof(T))) return static_cast<T*>(p);
     return static_cast<T*>(impl::bulk_allocate(n * sizeof(T)));
   }
-  void deallocate(T* p, std::size_t n) noexcept { impl::bulk_deallocate(p, n * sizeof(T)); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (arena && arena->holds(p)) return;  // given back with the arena
+    impl::bulk_deallocate(p, n * sizeof(T));
+  }
 
   template <class U>
   void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U)) {
@@ -49,20 +95,26 @@ struct BulkAllocator {
     ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
   }
 
-  friend bool operator==(const BulkAllocator&, const BulkAllocator&) { return true; }
+  // Blocks from one arena (or from none) can be given back by either.
+  friend bool operator==(const BulkAllocator& a, const BulkAllocator& b) { return a.arena == b.arena; }
+
+  std::shared_ptr<BulkArena> arena;
 };
 
 // A std::vector in every use but the two above.
 template <class T>
 using BulkVector = std::vector<T, BulkAllocator<T>>;
 
-// n zeros. A block taken from the kernel holds zeros already, so only one
-// from the heap is written: the work arrays of a long histogram are not
-// swept once more before the plot fills them.
+// n zeros, from `arena` while it has room. A block taken from the kernel or
+// from an arena holds zeros already, so only one from the heap is written:
+// the work arrays of a long histogram are not swept once more before the
+// plot fills them.
 template <class T>
-BulkVector<T> zeroed_bulk(std::size_t n) {
-  BulkVector<T> v(n);
-  if (n * sizeof(T) < impl::kBulkBlock) std::fill(v.begin(), v.end(), T{});
+BulkVector<T> zeroed_bulk(std::size_t n, std::shared_ptr<BulkArena> arena = {}) {
+  BulkVector<T> v(n, BulkAllocator<T>(std::move(arena)));
+  const auto& from = v.get_allocator().arena;
+  const bool zeros = (from && from->holds(v.data())) || n * sizeof(T) >= impl::kBulkBlock;
+  if (!zeros) std::fill(v.begin(), v.end(), T{});
   return v;
 }
 

@@ -1,7 +1,9 @@
 #include "patplot/profile_math.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "console/layout.hpp"
@@ -62,18 +64,26 @@ XRange PLOTPREP(const PlotOptions& options, CurrentHistogram& hist) {
   } else {
     for (std::size_t i = 0; i < n; ++i) plotx[i] = dspacing(h, hx[i]);
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const float b = bkgon ? BKGFUN(h, h.BGNCOEF, hx[i]) : 0.0f;
-    if (!(hinc[i] > 0.0f)) {
-      ploty1[i] = 0.0f;
-      ploty2[i] = 0.0f;
-    } else if (normon) {
-      ploty1[i] = hobs[i] - b;
-      ploty2[i] = hcalc[i] - b;
-    } else {
-      ploty1[i] = hinc[i] * (hobs[i] - b);
-      ploty2[i] = hinc[i] * (hcalc[i] - b);
-    }
+  // A point without an incident intensity plots at zero. Without the
+  // background the background is zero, and the loops are written without
+  // branches so that they run several points at a time: a long histogram
+  // passes here at every plot.
+  auto point = [](float obs, float calc, float inc, float b, bool normalised, float& y1, float& y2) {
+    // All ones for a counted point: the values are kept by a mask, not a
+    // branch, which the compiler turns into several points at a time.
+    const std::uint32_t keep = 0u - static_cast<std::uint32_t>(inc > 0.0f);
+    const float v1 = normalised ? obs - b : inc * (obs - b);
+    const float v2 = normalised ? calc - b : inc * (calc - b);
+    y1 = std::bit_cast<float>(std::bit_cast<std::uint32_t>(v1) & keep);
+    y2 = std::bit_cast<float>(std::bit_cast<std::uint32_t>(v2) & keep);
+  };
+  if (bkgon) {
+    for (std::size_t i = 0; i < n; ++i)
+      point(hobs[i], hcalc[i], hinc[i], BKGFUN(h, h.BGNCOEF, hx[i]), normon, ploty1[i], ploty2[i]);
+  } else if (normon) {
+    for (std::size_t i = 0; i < n; ++i) point(hobs[i], hcalc[i], hinc[i], 0.0f, true, ploty1[i], ploty2[i]);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) point(hobs[i], hcalc[i], hinc[i], 0.0f, false, ploty1[i], ploty2[i]);
   }
   if (n == 0) return {};
   // d falls as 2-theta or energy rises: the plot still runs from small to large d.

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/layout.hpp"
 #include "base/fixed_text.hpp"
 #include "patplot/intensity_scale.hpp"
@@ -238,6 +242,93 @@ XRange plot_x_range(XRange request, std::span<const float> x1) {
   return xr;
 }
 
+// The extremes that automatic Y scaling takes from the points first..last:
+// the first curve's finite values; the second curve's finite values above
+// zero, for points it has (before end2); the differences where both count.
+struct YExtremes {
+  float lo = HUGE_VALF, hi = -HUGE_VALF, lo2 = HUGE_VALF, hi2 = -HUGE_VALF, dlo = HUGE_VALF, dhi = -HUGE_VALF;
+};
+
+#if defined(__SSE2__)
+// The extremes four points at a time: a long histogram is scanned at every
+// plot. Equal values are equal to the bit but for zeros, so the result is
+// the one-by-one scan's unless a counted value is a negative zero, which
+// could then stand where that scan keeps a positive one (or the reverse):
+// false is returned and the caller scans one by one.
+bool lane_extremes(std::span<const float> y1, std::span<const float> y2, std::span<const float> raw1,
+                   std::span<const float> raw2, bool sqrt_scale, bool difference, int first, int last, int end2,
+                   YExtremes& e) {
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0x80000000u)));
+  const __m128 largest = _mm_set1_ps(3.4028235e38f), zero = _mm_setzero_ps();
+  const __m128 up = _mm_set1_ps(HUGE_VALF), down = _mm_set1_ps(-HUGE_VALF);
+  // Lanes not counted take the value that leaves an extreme as it is.
+  auto pick = [](__m128 keep, __m128 v, __m128 other) {
+    return _mm_or_ps(_mm_and_ps(keep, v), _mm_andnot_ps(keep, other));
+  };
+  auto negative_zero = [&](__m128 keep, __m128 v) {
+    return _mm_and_ps(keep, _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(v), _mm_castps_si128(sign))));
+  };
+  __m128 lo = up, hi = down, lo2 = up, hi2 = down, dlo = up, dhi = down, minus_zero = zero;
+  auto count_first = [&](__m128 v, __m128 finite) {
+    lo = _mm_min_ps(lo, pick(finite, v, up));
+    hi = _mm_max_ps(hi, pick(finite, v, down));
+    minus_zero = _mm_or_ps(minus_zero, negative_zero(finite, v));
+  };
+  const float *p1 = y1.data(), *p2 = y2.data(), *q1 = raw1.data(), *q2 = raw2.data();
+  int i = first;
+  for (; i + 3 < end2; i += 4) {
+    const __m128 v = _mm_loadu_ps(p1 + i), w = _mm_loadu_ps(p2 + i);
+    const __m128 finite = _mm_cmple_ps(_mm_and_ps(v, magnitude), largest);
+    count_first(v, finite);
+    const __m128 counted = _mm_and_ps(_mm_cmpgt_ps(w, zero), _mm_cmple_ps(w, largest));
+    lo2 = _mm_min_ps(lo2, pick(counted, w, up));
+    hi2 = _mm_max_ps(hi2, pick(counted, w, down));
+    if (!difference) continue;
+    const __m128 both = _mm_and_ps(counted, finite);
+    __m128 d = _mm_sub_ps(_mm_loadu_ps(q1 + i), _mm_loadu_ps(q2 + i));
+    if (sqrt_scale) d = _mm_or_ps(_mm_sqrt_ps(_mm_and_ps(d, magnitude)), _mm_and_ps(d, sign));
+    dlo = _mm_min_ps(dlo, pick(both, d, up));
+    dhi = _mm_max_ps(dhi, pick(both, d, down));
+    minus_zero = _mm_or_ps(minus_zero, negative_zero(both, d));
+  }
+  if (i >= end2) {
+    for (; i + 3 <= last; i += 4) {
+      const __m128 v = _mm_loadu_ps(p1 + i);
+      count_first(v, _mm_cmple_ps(_mm_and_ps(v, magnitude), largest));
+    }
+  }
+  if (_mm_movemask_ps(minus_zero) != 0) return false;
+  float l[6][4];
+  _mm_storeu_ps(l[0], lo), _mm_storeu_ps(l[1], hi), _mm_storeu_ps(l[2], lo2);
+  _mm_storeu_ps(l[3], hi2), _mm_storeu_ps(l[4], dlo), _mm_storeu_ps(l[5], dhi);
+  for (int k = 0; k < 4; ++k) {
+    e.lo = std::min(e.lo, l[0][k]), e.hi = std::max(e.hi, l[1][k]);
+    e.lo2 = std::min(e.lo2, l[2][k]), e.hi2 = std::max(e.hi2, l[3][k]);
+    e.dlo = std::min(e.dlo, l[4][k]), e.dhi = std::max(e.dhi, l[5][k]);
+  }
+  // The points left over, one by one.
+  for (; i <= last; ++i) {
+    const float v = y1[static_cast<std::size_t>(i)];
+    if (std::isfinite(v)) {
+      if (v == 0.0f && std::signbit(v)) return false;
+      e.lo = std::min(e.lo, v), e.hi = std::max(e.hi, v);
+    }
+    if (i >= end2) continue;
+    const float w = y2[static_cast<std::size_t>(i)];
+    if (!(w > 0.0f) || !std::isfinite(w)) continue;
+    e.lo2 = std::min(e.lo2, w), e.hi2 = std::max(e.hi2, w);
+    if (difference && std::isfinite(v)) {
+      const float raw = raw1[static_cast<std::size_t>(i)] - raw2[static_cast<std::size_t>(i)];
+      const float d = sqrt_scale ? signed_sqrt(raw) : raw;
+      if (d == 0.0f && std::signbit(d)) return false;
+      e.dlo = std::min(e.dlo, d), e.dhi = std::max(e.dhi, d);
+    }
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
 void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& args) {
@@ -312,20 +403,27 @@ void ProfPlot::scale_y(Dialogue& dialogue, const Curves& c, IndexRange r1, const
     // the end. The second curve's values counted are all above zero: equal
     // values are then equal to the bit, and the join gives the very range
     // (zeros with their sign) that one running extreme over both gives.
-    float lo = HUGE_VALF, hi = -HUGE_VALF, lo2 = HUGE_VALF, hi2 = -HUGE_VALF, dlo = HUGE_VALF, dhi = -HUGE_VALF;
-    for (int i = r1.first; i <= r1.last; ++i) {
+    const int end2 = c.second ? std::min(c.n2, r1.last + 1) : r1.first;
+    YExtremes e;
+    bool found = false;
+#if defined(__SSE2__)
+    found = lane_extremes(c.y1, c.y2, c.raw_y1, c.raw_y2, c.sqrt_scale, c.difference, r1.first, r1.last,
+                          std::max(end2, r1.first), e);
+    if (!found) e = YExtremes{};
+#endif
+    for (int i = r1.first; !found && i <= r1.last; ++i) {
       const float v = c.y1[static_cast<std::size_t>(i)];
-      if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
-      if (!c.second || i >= c.n2) continue;
+      if (std::isfinite(v)) e.lo = std::min(e.lo, v), e.hi = std::max(e.hi, v);
+      if (i >= end2) continue;
       const float w = c.y2[static_cast<std::size_t>(i)];
       if (!(w > 0.0f) || !std::isfinite(w)) continue;
-      lo2 = std::min(lo2, w), hi2 = std::max(hi2, w);
+      e.lo2 = std::min(e.lo2, w), e.hi2 = std::max(e.hi2, w);
       if (c.difference && std::isfinite(v)) {
         const float d = c.difference_at(i);
-        dlo = std::min(dlo, d), dhi = std::max(dhi, d);
+        e.dlo = std::min(e.dlo, d), e.dhi = std::max(e.dhi, d);
       }
     }
-    lo = std::min(lo, lo2), hi = std::max(hi, hi2);
+    float lo = std::min(e.lo, e.lo2), hi = std::max(e.hi, e.hi2), dlo = e.dlo, dhi = e.dhi;
     if (lo > hi) lo = hi = 0.0f;    // no point in range: an empty frame
     if (dlo > dhi) dlo = dhi = 0.0f;
     float m = (hi - lo) / 40.0f;

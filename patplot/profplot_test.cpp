@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "patplot/intensity_scale.hpp"
 #include "support/case_names.hpp"
 #include "support/plot_record_test_support.hpp"
 
@@ -276,6 +277,57 @@ TEST(ProfPlotScaling, SecondCurveWidensTheRangeOnlyWithPositiveValues) {
   const AxisScale want = axis_scale(10, 30, false);
   EXPECT_FLOAT_EQ(pp.window().ylo, want.lo);
   EXPECT_FLOAT_EQ(pp.window().yhi, want.hi);
+}
+
+// Automatic scaling over long curves with values that take no part (not
+// numbers, infinities, the second curve's zeros and negatives), zeros of both
+// signs and a length that leaves points over after each group of four: the
+// range is that of the counted values, with the difference curve below.
+TEST(ProfPlotScaling, AutomaticRangeCountsOnlyFiniteValuesAtAnyLength) {
+  const float inf = HUGE_VALF, nan = std::nanf("");
+  for (const int n : {3, 4, 9, 1001}) {
+    for (const bool sqrt_scale : {false, true}) {
+      for (const int second : {0, 1, -1}) {
+        for (const bool minus_zero : {false, true}) {
+          std::vector<float> x(n), y1(n), y2(n);
+          for (int i = 0; i < n; ++i) {
+            x[i] = static_cast<float>(i);
+            y1[i] = static_cast<float>((i * 37) % 101) - 20.0f;
+            y2[i] = static_cast<float>((i * 53) % 97) - 10.0f;
+          }
+          const int k = n / 2;
+          y1[0] = nan, y1[n - 1] = inf, y1[k] = 0.0f;
+          y2[0] = 500.0f, y2[k] = minus_zero ? -0.0f : 0.0f, y2[n - 1] = -inf;
+          if (minus_zero) y1[1] = -0.0f, y2[1] = 0.0f;
+          ProfPlotArgs a = curve(x, y1, 0);
+          a.n2 = second * n;
+          a.x2 = x;
+          a.y2 = y2;
+          a.sqrt_scale = sqrt_scale;
+          ProfileRun r("\n");
+          ProfPlot pp;
+          pp.PROFPLOT(r.run.plotter, r.run.dialogue, a);
+
+          auto scaled = [&](float v) { return sqrt_scale ? signed_sqrt(v) : v; };
+          float lo = HUGE_VALF, hi = -HUGE_VALF, dlo = HUGE_VALF, dhi = -HUGE_VALF;
+          for (int i = 0; i < n; ++i) {
+            const float v = scaled(y1[i]), w = scaled(y2[i]);
+            if (std::isfinite(v)) lo = std::min(lo, v), hi = std::max(hi, v);
+            if (second == 0 || !(w > 0.0f) || !std::isfinite(w)) continue;
+            lo = std::min(lo, w), hi = std::max(hi, w);
+            const float d = scaled(y1[i] - y2[i]);
+            if (second < 0 && std::isfinite(v)) dlo = std::min(dlo, d), dhi = std::max(dhi, d);
+          }
+          if (dlo > dhi) dlo = dhi = 0.0f;  // no difference counted
+          if (second < 0) lo = (lo - dhi) + dlo - 2.0f * ((hi - lo) / 40.0f);
+          if (hi <= lo) hi = lo + 1.0f;
+          const AxisScale want = axis_scale(lo, hi, false);
+          EXPECT_EQ(pp.window().ylo, want.lo) << n << sqrt_scale << second << minus_zero;
+          EXPECT_EQ(pp.window().yhi, want.hi) << n << sqrt_scale << second << minus_zero;
+        }
+      }
+    }
+  }
 }
 
 // --- The range dialogue ---

@@ -491,7 +491,11 @@ TEST_P(LoadRefused, MessageAndCleanStop) {
   Loader r;
   r.open(recs);
   std::vector<Pt> pts(29, Pt{0, 1000, 1, 1, 1, 0, 1});
-  if (c.nan_point) pts[20].inc = std::numeric_limits<float>::infinity();
+  if (c.nan_point) {
+    // The last point that holds one is named, as a read from the end meets it first.
+    pts[20].inc = std::numeric_limits<float>::infinity();
+    pts[4].obs = std::numeric_limits<float>::quiet_NaN();
+  }
   if (c.file_bytes > 0) write_bytes("ABC.P07", profile_bytes(pts).substr(0, c.file_bytes));
   EXPECT_EQ(r.load(7, "PNT "), c.stop);
   EXPECT_NE(r.out.str().find(c.message), std::string::npos) << r.out.str();

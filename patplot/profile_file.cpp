@@ -22,6 +22,13 @@
 
 namespace vesk {
 
+namespace {
+
+// How far ahead of the conversion the profile records are fetched.
+constexpr int kPrefetchRecords = 16;
+
+}  // namespace
+
 void ProfileFile::close() {
   image.release();
   if (units != nullptr && unit != 0) units->release(unit);
@@ -93,7 +100,15 @@ void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, Curren
     if (v->size() < need) v->resize(need);
   if (hist.HFLAG.size() < need) hist.HFLAG.resize(need);
 
+  // Time of flight is stored in microseconds and 2-theta in centidegrees;
+  // the plots work in milliseconds and degrees (a division by one leaves x
+  // as it is).
   const char kind = h.xkind();
+  const float per_unit = kind == 'T' ? 1000.0f : kind == 'C' ? 100.0f : 1.0f;
+  // A point flagged as background only counts in the fit once the
+  // background has been refined.
+  const int unweighted = h.BGREFINED ? kExcludedBit : kExcludedBit | kBackgroundPointBit;
+  bool finite = true;
   // The points are read from the mapping of the file; another program
   // cutting it short meanwhile ends the read rather than the run.
   const bool whole = read_guarded(prof.image, [&] {
@@ -101,53 +116,58 @@ void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, Curren
     // run there, as READPOINT reports it. The records before it are then
     // all in the image and the points are taken from it directly.
     if (npts >= 1) READPOINT(prof, npts, out);
-    const unsigned char* image = prof.image.bytes().data();
-    // Point i sits in record (i - 1) / 14 at slot (i - 1) % 14: both are
-    // stepped back with i rather than divided out for each point.
-    const int last = std::max(npts - 1, 0);
-    const unsigned char* record =
-        image + static_cast<std::size_t>(last / ProfileFile::kPointsPerRecord) * ProfileFile::kRecordBytes;
-    int slot = last % ProfileFile::kPointsPerRecord;
-    for (int i = npts; i >= 1; --i, --slot) {
-      if (slot < 0) {
-        slot = ProfileFile::kPointsPerRecord - 1;
-        record -= ProfileFile::kRecordBytes;
-      }
-      const unsigned char* p = record + 4 * ProfileFile::kWordsPerPoint * slot;
-      const int flag = little_endian_int(p);
-      const float px = little_endian_float(p + 4);
-      const float yobs = little_endian_float(p + 8);
-      const float ycalc = little_endian_float(p + 12);
-      const float yinc = little_endian_float(p + 16);
-      const float bkg = little_endian_float(p + 20);
-      const float wgt = little_endian_float(p + 24);
-      const std::size_t k = static_cast<std::size_t>(i - 1);
-      hist.HFLAG[k] = flag;
-      // Time of flight is stored in microseconds and 2-theta in centidegrees;
-      // the plots work in milliseconds and degrees.
-      hist.HX[k] = kind == 'T' ? px / 1000.0f : kind == 'C' ? px / 100.0f : px;
-      if (ycalc > 0.0f) hist.CALCOK = true;
-      if ((flag & kExcludedBit) != 0) {
+    const unsigned char* record = prof.image.bytes().data();
+    // Record by record, without branches on the values: a long histogram
+    // is read here at every load.
+    std::uint32_t special = 0;  // exponent bits of every value kept: all ones somewhere for a value that is not a number
+    bool calculated = false;
+    int flags = 0;
+    for (int first = 0; first < npts; first += ProfileFile::kPointsPerRecord, record += ProfileFile::kRecordBytes) {
+      const int in_record = std::min(ProfileFile::kPointsPerRecord, npts - first);
+      // The file's pages come from the page cache, not from the processor's
+      // caches: asked for some records ahead, they arrive while these are
+      // converted.
+      for (int line = 0; line < ProfileFile::kRecordBytes; line += 64)
+        __builtin_prefetch(record + kPrefetchRecords * ProfileFile::kRecordBytes + line);
+      for (int slot = 0; slot < in_record; ++slot) {
+        const unsigned char* p = record + 4 * ProfileFile::kWordsPerPoint * slot;
+        const int flag = little_endian_int(p);
+        const float yobs = little_endian_float(p + 8);
+        const float ycalc = little_endian_float(p + 12);
         // An excluded point takes no part in the fit; nothing of it is plotted.
-        hist.HOBS[k] = hist.HCALC[k] = hist.HINC[k] = hist.HWGT[k] = 0.0f;
-      } else {
-        hist.HOBS[k] = yobs;
-        hist.HCALC[k] = ycalc + bkg;
-        hist.HINC[k] = yinc;
-        hist.HWGT[k] = wgt;
+        const std::uint32_t kept = (flag & kExcludedBit) != 0 ? 0u : ~0u;
+        const std::uint32_t weighted = (flag & unweighted) != 0 ? 0u : ~0u;
+        const float values[5] = {little_endian_float(p + 4) / per_unit, yobs, ycalc + little_endian_float(p + 20),
+                                 little_endian_float(p + 16), little_endian_float(p + 24)};
+        const std::uint32_t masks[5] = {~0u, kept, kept, kept, weighted};
+        const std::size_t k = static_cast<std::size_t>(first + slot);
+        float* to[5] = {&hist.HX[k], &hist.HOBS[k], &hist.HCALC[k], &hist.HINC[k], &hist.HWGT[k]};
+        for (int v = 0; v < 5; ++v) {
+          const std::uint32_t bits = std::bit_cast<std::uint32_t>(values[v]) & masks[v];
+          *to[v] = std::bit_cast<float>(bits);
+          special |= ~bits & 0x7F800000u ? 0u : 1u;
+        }
+        hist.HFLAG[k] = flag;
+        calculated |= ycalc > 0.0f;
+        flags |= flag;
       }
-      // A point flagged as background only counts in the fit once the
-      // background has been refined.
-      if ((flag & kBackgroundPointBit) != 0 && !h.BGREFINED) hist.HWGT[k] = 0.0f;
-      if (!std::isfinite(hist.HX[k]) || !std::isfinite(hist.HOBS[k]) || !std::isfinite(hist.HCALC[k]) ||
-          !std::isfinite(hist.HINC[k]) || !std::isfinite(hist.HWGT[k])) {
-        write_line(out, "(' *** ERROR - Profile file ',A,' holds a value that is not a number at point',I8,' ***')",
-                   prof.name, i);
-        run_stop("Run terminated in READPROF");
-      }
-      hist.ORFLAGS |= flag;
     }
+    hist.CALCOK = calculated;
+    hist.ORFLAGS = flags;
+    finite = special == 0;
   });
+  if (whole && !finite) {
+    // The last point that holds a value that is not a number, as a read from
+    // the last point back meets it first.
+    int i = npts;
+    auto number = [](float v) { return std::isfinite(v); };
+    while (i > 1 && number(hist.HX[i - 1]) && number(hist.HOBS[i - 1]) && number(hist.HCALC[i - 1]) &&
+           number(hist.HINC[i - 1]) && number(hist.HWGT[i - 1]))
+      --i;
+    write_line(out, "(' *** ERROR - Profile file ',A,' holds a value that is not a number at point',I8,' ***')",
+               prof.name, i);
+    run_stop("Run terminated in READPROF");
+  }
   if (!whole) {
     write_line(out, "(' *** ERROR - Profile file ',A,' was cut short by another program while it was read ***')",
                prof.name);

@@ -12,9 +12,11 @@ namespace {
 
 std::size_t round_up(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
+bool in_huge_pages(std::size_t bytes) { return bytes >= kHugeBlock / 2; }
+
 // The size of the kernel block behind a bulk allocation of `bytes`.
 std::size_t block_size(std::size_t bytes) {
-  return round_up(bytes, bytes >= kHugeBlock ? kHugeBlock : std::size_t{4096});
+  return round_up(bytes, in_huge_pages(bytes) ? kHugeBlock : std::size_t{4096});
 }
 
 // An anonymous block of `size` bytes starting on a multiple of `align`: the
@@ -36,7 +38,7 @@ void* aligned_block(std::size_t size, std::size_t align) {
 void* bulk_allocate(std::size_t bytes) {
   if (bytes < kBulkBlock) return ::operator new(bytes);
   const std::size_t size = block_size(bytes);
-  const bool huge = bytes >= kHugeBlock;
+  const bool huge = in_huge_pages(bytes);
   void* p = aligned_block(size, huge ? kHugeBlock : 4096);
   if (p == nullptr) throw std::bad_alloc();
   // Advice only: where the kernel has no huge pages or cannot supply the

@@ -14,8 +14,10 @@ namespace vesk {
 namespace impl {
 
 // Blocks from this size are taken straight from the kernel, their pages
-// supplied in one call rather than one fault at a time; from kHugeBlock they
-// are aligned and advised for huge pages. Smaller ones come from the heap.
+// supplied in one call rather than one fault at a time; from half a huge
+// page they are made whole huge pages, aligned and advised for them: a huge
+// page is zero-filled in about the time 256 small ones take to be supplied.
+// Smaller ones come from the heap.
 constexpr std::size_t kBulkBlock = 256 * 1024;
 constexpr std::size_t kHugeBlock = 2 * 1024 * 1024;
 

@@ -138,7 +138,7 @@ class PageReplay {
     cpgsch(static_cast<float>(postscript_font_size(t) / kFontSizePerCharHeight));
     // PGPLOT would read a backslash as the start of an escape; PostScript shows it.
     std::string shown;
-    for (char c : t.text) {
+    for (char c : t.text.str()) {
       if (c == '\\') shown += '\\';
       shown += c;
     }

@@ -23,7 +23,7 @@ void HpglFormat::record(const PlotDrawing& drawing, std::ostream& out) {
       write_line(out, "('DI',2F8.5)", std::cos(radians), std::sin(radians));
       const float w = t->height * 17.0f / t->window_width;
       write_line(out, "('SI',2F8.5)", w, 1.48f * w);
-      write_line(out, "('LB',2A)", t->text, std::string(1, '\x03'));
+      write_line(out, "('LB',2A)", t->text.str(), std::string(1, '\x03'));
     } else if (std::holds_alternative<PageDot>(op)) {
       write_line(out, "('PD;PU;')");
     }

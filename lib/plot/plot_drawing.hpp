@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -29,11 +30,27 @@ struct PageStroke {};
 struct PagePen {
   Pen pen;
 };
+// The characters of a recorded text, held apart from the operation: the
+// operations of a long plot stay small, and the few texts are shared when a
+// drawing is copied.
+class HeldText {
+ public:
+  HeldText() = default;
+  HeldText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+  const std::string& str() const {
+    static const std::string none;
+    return text_ ? *text_ : none;
+  }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
+
 // A text at the pen position. Its height stays in world units beside the
 // width of the world window: each format scales text in its own way.
 struct PageText {
   float height, window_width, angle;
-  std::string text;
+  HeldText text;
 };
 // A dot at the pen position (marker type 0).
 struct PageDot {};
@@ -46,10 +63,12 @@ struct PageImage {
 };
 
 using PageOp = std::variant<PageMove, PageDraw, PageStroke, PagePen, PageText, PageDot, PageImage>;
+static_assert(sizeof(void*) > 8 || sizeof(PageOp) <= 40, "a long plot's operations must stay small");
 
 // What one plot drew while it was recorded, in order. The plot of a long
 // powder pattern records tens of thousands of operations: their blocks come
-// from the kernel whole rather than page by page.
+// from the kernel whole rather than page by page. An operation takes 40
+// bytes.
 struct PlotDrawing {
   PageSize page{0, 0};
   BulkVector<PageOp> ops;

@@ -10,9 +10,9 @@ namespace vesk {
 
 namespace {
 
-// The room the first plot's drawing takes: two huge pages, some 75,000
+// The room the first plot's drawing takes: a huge page, some 52,000
 // operations.
-constexpr std::size_t kFirstPlotBytes = 4 * 1024 * 1024;
+constexpr std::size_t kFirstPlotBytes = 2 * 1024 * 1024;
 
 // A one-letter answer among the allowed letters (the rest of the answer blank).
 bool one_of(const std::string& answer, std::string_view letters) {

@@ -162,7 +162,7 @@ void PostScriptFormat::write_text(const PageText& text, std::ostream& out) {
     write_line(out, "('gct')");
     write_line(out, "(I4,' r')", turn);
   }
-  write_line(out, "('(',A,') s')", postscript_string(text.text));
+  write_line(out, "('(',A,') s')", postscript_string(text.text.str()));
   if (turn != 0) write_line(out, "('gr')");
 }
 

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/layout.hpp"
 #include "patplot/background.hpp"
 #include "patplot/profile_flags.hpp"
@@ -91,6 +95,42 @@ XRange PLOTPREP(const PlotOptions& options, CurrentHistogram& hist) {
   return {plotx[0], plotx[n - 1]};
 }
 
+namespace {
+
+// The first point from i to last that the thinning may keep: not left out
+// by its flag, and at or past `next` along the curve's direction; last + 1
+// when none is. Most points of a long curve are passed over, four at a time
+// where the processor allows.
+int next_candidate(std::span<const float> x, std::span<const int> flags, int i, int last, float next,
+                   bool descending, bool skip_flagged) {
+  auto candidate = [&](int k) {
+    const std::size_t ku = static_cast<std::size_t>(k);
+    if (skip_flagged && ku < flags.size() && (flags[ku] & kLeaveOutBit) != 0) return false;
+    const float xk = x[ku];
+    return descending ? xk <= next : xk >= next;
+  };
+#if defined(__SSE2__)
+  const __m128 at = _mm_set1_ps(next);
+  const __m128i leave_out = _mm_set1_epi32(kLeaveOutBit), zero = _mm_setzero_si128();
+  for (; i + 3 <= last; i += 4) {
+    if (skip_flagged && static_cast<std::size_t>(i) + 4 > flags.size()) break;
+    const __m128 v = _mm_loadu_ps(x.data() + i);
+    __m128 ok = descending ? _mm_cmple_ps(v, at) : _mm_cmpge_ps(v, at);
+    if (skip_flagged) {
+      const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags.data() + i));
+      ok = _mm_and_ps(ok, _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(f, leave_out), zero)));
+    }
+    const int found = _mm_movemask_ps(ok);
+    if (found != 0) return i + std::countr_zero(static_cast<unsigned>(found));
+  }
+#endif
+  for (; i <= last; ++i)
+    if (candidate(i)) return i;
+  return last + 1;
+}
+
+}  // namespace
+
 Thinning thin_curve(std::span<const float> x, int first, int last, bool descending, int marker_word,
                      std::span<const int> flags, bool difference, std::span<int> kept) {
   Thinning t;
@@ -103,11 +143,9 @@ Thinning thin_curve(std::span<const float> x, int first, int last, bool descendi
   t.step = (x[static_cast<std::size_t>(last)] - x0) / static_cast<float>(MAXTHIN - 1);
   const bool skip_flagged = (marker_word & kLeaveOutBit) != 0;
   float next = x0;
-  for (int i = first; i <= last; ++i) {
-    const std::size_t iu = static_cast<std::size_t>(i);
-    if (skip_flagged && iu < flags.size() && (flags[iu] & kLeaveOutBit) != 0) continue;
-    const float xi = x[iu];
-    if (descending ? !(xi <= next) : !(xi >= next)) continue;
+  for (int i = next_candidate(x, flags, first, last, next, descending, skip_flagged); i <= last;
+       i = next_candidate(x, flags, i + 1, last, next, descending, skip_flagged)) {
+    const float xi = x[static_cast<std::size_t>(i)];
     // Past the limit the newest point takes the last place.
     if (t.count < room) ++t.count;
     kept[static_cast<std::size_t>(t.count - 1)] = i;

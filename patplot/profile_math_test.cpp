@@ -201,6 +201,39 @@ TEST(Thinning, NewestPointTakesTheLastPlace) {
   EXPECT_EQ(thin_curve(x, 5, 4, false, 0, {}, false, kept).count, 0);
 }
 
+// Points that step back, are not numbers or are flagged, with fewer flags
+// than points: each kept point is the first after the last kept one that
+// reaches the next position, as one point at a time finds it.
+TEST(Thinning, IrregularCurveKeepsWhatAPointByPointPassKeeps) {
+  std::vector<float> x(5003);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    x[i] = static_cast<float>(i) * 0.5f + static_cast<float>((i * 7919) % 13) - 6.0f;
+  for (std::size_t i = 17; i < x.size(); i += 101) x[i] = std::nanf("");
+  std::vector<int> flags(4001, 4);
+  for (std::size_t i = 3; i < flags.size(); i += 5) flags[i] |= 0x8000;
+  for (const bool descending : {false, true}) {
+    for (const bool difference : {false, true}) {
+      std::vector<float> xs = x;
+      if (descending) std::reverse(xs.begin(), xs.end());
+      std::vector<int> kept(MAXTHIN);
+      const int last = static_cast<int>(xs.size()) - 2;
+      const Thinning t = thin_curve(xs, 1, last, descending, 0x8000, flags, difference, kept);
+      std::vector<int> want;
+      float next = xs[1];
+      for (int i = 1; i <= last; ++i) {
+        if (static_cast<std::size_t>(i) < flags.size() && (flags[static_cast<std::size_t>(i)] & 0x8000) != 0) continue;
+        const float xi = xs[static_cast<std::size_t>(i)];
+        if (descending ? !(xi <= next) : !(xi >= next)) continue;
+        if (want.size() < static_cast<std::size_t>(MAXTHIN)) want.push_back(i); else want.back() = i;
+        next = difference ? next + t.step : xs[1] + static_cast<float>(want.size()) * t.step;
+        if (descending ? xi < next : xi > next) next = xi;
+      }
+      ASSERT_EQ(t.count, static_cast<int>(want.size())) << descending << difference;
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), kept.begin())) << descending << difference;
+    }
+  }
+}
+
 TEST(MarkerRows, HighestPhase) {
   const std::array<std::pair<int, int>, 6> cases = {{{0, 0}, {0x8000, 0}, {4, 1}, {1 << 10, 9},
                                                      {(1 << 3) | (1 << 6) | 0x8000, 5}, {2 | 1, 0}}};

@@ -1,6 +1,7 @@
 #include "patplot/profplot.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -107,6 +108,37 @@ RangeAnswer RANGEASK(Dialogue& dialogue, XRange deflt, XRange current, float ylo
   return r;
 }
 
+namespace {
+
+// The last point (counted from 1, 0 for none) below the X range along the
+// curve's direction, and the last one not past its far end: on rising x,
+// the last below X-min and the last at or below X-max. Every point is
+// looked at, in case x does not run one way; four at a time where the
+// processor allows, as a long histogram is scanned at every plot.
+std::pair<int, int> last_below_and_inside(std::span<const float> x, bool descending, XRange xr) {
+  const float xmin = xr.lo, xmax = xr.hi;
+  const int n = static_cast<int>(x.size());
+  int below = 0, last_in = 0, i = 1;
+#if defined(__SSE2__)
+  const __m128 lo = _mm_set1_ps(xmin), hi = _mm_set1_ps(xmax);
+  for (; i + 3 <= n; i += 4) {
+    const __m128 v = _mm_loadu_ps(x.data() + (i - 1));
+    const int b = _mm_movemask_ps(descending ? _mm_cmpgt_ps(v, hi) : _mm_cmplt_ps(v, lo));
+    const int in = _mm_movemask_ps(descending ? _mm_cmpge_ps(v, lo) : _mm_cmple_ps(v, hi));
+    if (b != 0) below = i + std::bit_width(static_cast<unsigned>(b)) - 1;
+    if (in != 0) last_in = i + std::bit_width(static_cast<unsigned>(in)) - 1;
+  }
+#endif
+  for (; i <= n; ++i) {
+    const float v = x[static_cast<std::size_t>(i - 1)];
+    if (descending ? v > xmax : v < xmin) below = i;
+    if (descending ? v >= xmin : v <= xmax) last_in = i;
+  }
+  return {below, last_in};
+}
+
+}  // namespace
+
 // Points first..last of a curve (0-based, inclusive; empty when first > last).
 struct ProfPlot::IndexRange {
   int first = 0;
@@ -177,19 +209,8 @@ struct ProfPlot::Curves {
   // with one point more below X-min on rising data so that the curve reaches
   // the frame's left edge.
   IndexRange inside(std::span<const float> x, XRange xr) const {
-    const float xmin = xr.lo, xmax = xr.hi;
     const int n = static_cast<int>(x.size());
-    int below = 0, last_in = 0;  // 1-based, 0 when none
-    for (int i = 1; i <= n; ++i) {
-      const float v = x[static_cast<std::size_t>(i - 1)];
-      if (descending) {
-        if (v > xmax) below = i;
-        if (v >= xmin) last_in = i;
-      } else {
-        if (v < xmin) below = i;
-        if (v <= xmax) last_in = i;
-      }
-    }
+    const auto [below, last_in] = last_below_and_inside(x, descending, xr);  // 1-based, 0 when none
     const int first = descending ? std::min(below + 1, std::max(n, 1)) : std::max(below - 1, 1);
     return {first - 1, last_in - 1};
   }

@@ -28,6 +28,9 @@ namespace vesk {
 namespace {
 
 #if defined(VESK_AVX2_DENSITIES)
+// How far ahead of the conversion the map file's values are fetched.
+constexpr std::size_t kPrefetchValues = 2048;
+
 // The levels of store_densities sixteen values at a time, on processors with
 // AVX2: the division by the range is most of the cost of reading a map, and
 // this halves the divisions. Returns how many values it stored (a multiple
@@ -45,6 +48,9 @@ __attribute__((target("avx2"))) std::size_t store_densities_avx2(const float* in
   __m256 ok = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   std::size_t i = 0;
   for (; i + 16 <= count; i += 16) {
+    // The file's pages come from the page cache, not from the processor's
+    // caches: asked for ahead, they arrive while these values are converted.
+    __builtin_prefetch(in + i + kPrefetchValues);
     __m256 x[2] = {_mm256_loadu_ps(in + i), _mm256_loadu_ps(in + i + 8)};
     __m256i level[2];
     for (int h = 0; h < 2; ++h) {

@@ -3,7 +3,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/run_stop.hpp"
 
@@ -126,7 +132,66 @@ class Tracer {
     }
   }
 
+  // Marks, on every segment the searches look at, each level at or below
+  // both of its ends as done. Such a level never crosses the segment, so no
+  // search or line reads these marks: they are set in one sweep after the
+  // passes, level by level along the mark map, rather than at every look at
+  // a segment. The mark map comes out as if they were set during the passes.
+  void mark_levels_passed() {
+    // The segments in the order of their bits in one level's part of the
+    // map: point by point (i fastest), the one along i, then the one along j.
+    const std::size_t segments = 2 * static_cast<std::size_t>(NX_) * static_cast<std::size_t>(NY_);
+    // Rounded up to whole groups of 32 segments, the last ones not looked at.
+    const std::size_t groups = (segments + 31) / 32;
+    std::vector<float> low(groups * 32, 0.0f);  // the lower end; one that is not a number counts as above every level
+    std::vector<std::uint32_t> looked(groups * 32, 0);  // all ones for a segment looked at
+    for (int j = 1; j <= NY_; ++j)
+      for (int i = 1; i <= NX_; ++i) {
+        const float Z1 = z(i, j);
+        if (Z1 > ZMAX_) continue;
+        for (int L = 1; L <= 2; ++L) {
+          if (L == 1 ? i == NX_ : j == NY_) continue;
+          const float Z2 = L == 1 ? z(i + 1, j) : z(i, j + 1);
+          if (Z2 > ZMAX_ || classify(i, j, L) == 3) continue;
+          const std::size_t s = bit(i, j, L, 1) - 1;
+          looked[s] = ~0u;
+          low[s] = Z1 < Z2 || std::isnan(Z2) ? Z1 : Z2;
+        }
+      }
+    for (int n = 1; n <= NCV_; ++n) {
+      const float c = CV_[n - 1];
+      const std::size_t first = bit(1, 1, 1, n);
+      for (std::size_t g = 0; g < groups; ++g) {
+        // The marks of 32 segments at a time, then laid into the map where
+        // this level's part begins (not on a word boundary).
+        const std::uint32_t word = at_or_below(&low[32 * g], &looked[32 * g], c);
+        if (word == 0) continue;
+        const std::size_t at = first + 32 * g;
+        marks_[at >> 5] |= word << (at & 31);
+        if ((at & 31) != 0) marks_[(at >> 5) + 1] |= word >> (32 - (at & 31));
+      }
+    }
+  }
+
  private:
+  // Bit k set when segment k of the 32 from low and looked was looked at and
+  // level c is at or below its lower end.
+  static std::uint32_t at_or_below(const float* low, const std::uint32_t* looked, float c) {
+    std::uint32_t word = 0;
+#if defined(__SSE2__)
+    const __m128 level = _mm_set1_ps(c);
+    for (int k = 0; k < 32; k += 4) {
+      const __m128 below = _mm_cmplt_ps(_mm_loadu_ps(low + k), level);
+      const __m128 seen = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(looked + k)));
+      word |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_andnot_ps(below, seen))) << k;
+    }
+#else
+    for (int k = 0; k < 32; ++k)
+      if (looked[k] != 0 && !(low[k] < c)) word |= std::uint32_t{1} << k;
+#endif
+    return word;
+  }
+
   // The first position from `from` to `to` (from 1, either way) whose bit is
   // clear in bits (bit k - 1 for position k); 0 when every one is set.
   static int first_clear(const std::uint64_t* bits, int from, int to) {
@@ -207,28 +272,30 @@ class Tracer {
         if (Z2 > ZMAX_) continue;
         const int IX = classify(i, j, L);
         if (IX == 3 || (boundary_ && IX == 0)) continue;
-        // A level at or below both ends is marked as done (by a mask, not a
-        // branch: which levels these are differs from segment to segment); the
-        // first unmarked level crossing the segment is traced. Levels above
-        // both ends are left alone, and with ascending levels the first such
-        // one ends the segment.
+        // The first unmarked level crossing the segment is traced. Levels
+        // above both ends are left alone, and with ascending levels the first
+        // such one ends the segment. Levels at or below both ends are marked
+        // as done once the passes are over (mark_levels_passed).
         const float* CV = CV_;
-        std::uint32_t* marks = marks_;
         const int NCV = NCV_;
         const bool ascending = ascending_;
-        const std::size_t plane = plane_;
-        std::size_t b = bit(i, j, L, 1);
-        for (int n = 1; n <= NCV; ++n, b += plane) {
+        // Ascending levels at or below both ends come first and are passed by
+        // a search: the lower end (an end that is not a number lies above
+        // every level) is below no level before the first one found.
+        int n = 1;
+        if (ascending) {
+          const float low = Z1 < Z2 || std::isnan(Z2) ? Z1 : Z2;
+          n += static_cast<int>(std::upper_bound(CV, CV + NCV, low) - CV);
+        }
+        std::size_t b = bit(i, j, L, n);
+        for (; n <= NCV; ++n, b += plane_) {
           const float c = CV[n - 1];
           const bool below1 = Z1 < c, below2 = Z2 < c;
           if (below1 && below2 && ascending) break;
-          std::uint32_t& word = marks[b >> 5];
-          const std::uint32_t open = ~(word >> (b & 31)) & 1u;
-          if (open && below1 != below2) {
+          if (below1 != below2 && !marked(b)) {
             end = trace(i, j, L, IX, n);
             return true;
           }
-          word |= (open & static_cast<std::uint32_t>(!below1 && !below2)) << (b & 31);
         }
       }
     }
@@ -362,6 +429,7 @@ void CONTRACE(std::span<const float> Z, int NRZ, int NX, int NY,
   // boundary pass; what remains for the interior pass are closed lines.
   const GridPoint next = tracer.pass(true, {1, 1});
   tracer.pass(false, next);
+  tracer.mark_levels_passed();
 }
 
 }  // namespace vesk

@@ -449,31 +449,37 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 
 // A level below every value marks every segment it meets and draws nothing; a
-// level above every value marks nothing. The mark map is cleared first.
+// level above every value marks nothing. The mark map is cleared first. A
+// point past the limit (the corner, second case) takes the two segments
+// that end there out of the search: they stay unmarked.
 TEST(ContourMarks, LevelsOutsideTheValues) {
   const int nx = 4, ny = 3;
-  Grid g(nx, ny, nx);
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) g(i, j) = 1.0f + 0.1f * i + 0.05f * j * i;
-  const std::vector<float> CV = {0.5f, 5.0f};
-  RecordingPen pen;
-  const std::size_t words = (2 * nx * ny * 2) / 32 + 1;
-  std::vector<std::uint32_t> marks(words, 0xFFFFFFFFu);
-  vesk::CONTRACE(g.Z, nx, nx, ny, CV, 2, 10.0f, marks, pen);
-  ASSERT_EQ(pen.calls.size(), 1u);
-  EXPECT_EQ(pen.calls[0].flag, 6);
-
-  auto is_set = [&](std::size_t b) { return (marks[b / 32] >> (b % 32)) & 1u; };
-  EXPECT_FALSE(is_set(0));
-  for (int n = 1; n <= 2; ++n)
+  for (const bool corner_off : {false, true}) {
+    Grid g(nx, ny, nx);
     for (int j = 1; j <= ny; ++j)
-      for (int i = 1; i <= nx; ++i)
-        for (int L = 1; L <= 2; ++L) {
-          const std::size_t b = 2 * (nx * (ny * (n - 1) + j - 1) + i - 1) + L;
-          const bool exists = L == 1 ? i < nx : j < ny;
-          EXPECT_EQ(is_set(b), n == 1 && exists) << "level " << n << " segment " << i << "," << j
-                                                 << "," << L;
-        }
+      for (int i = 1; i <= nx; ++i) g(i, j) = 1.0f + 0.1f * i + 0.05f * j * i;
+    if (corner_off) g(nx, ny) = 20.0f;
+    const std::vector<float> CV = {0.5f, 5.0f};
+    RecordingPen pen;
+    const std::size_t words = (2 * nx * ny * 2) / 32 + 1;
+    std::vector<std::uint32_t> marks(words, 0xFFFFFFFFu);
+    vesk::CONTRACE(g.Z, nx, nx, ny, CV, 2, 10.0f, marks, pen);
+    ASSERT_EQ(pen.calls.size(), 1u);
+    EXPECT_EQ(pen.calls[0].flag, 6);
+
+    auto is_set = [&](std::size_t b) { return (marks[b / 32] >> (b % 32)) & 1u; };
+    EXPECT_FALSE(is_set(0));
+    for (int n = 1; n <= 2; ++n)
+      for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i)
+          for (int L = 1; L <= 2; ++L) {
+            const std::size_t b = 2 * (nx * (ny * (n - 1) + j - 1) + i - 1) + L;
+            const bool exists = L == 1 ? i < nx : j < ny;
+            const bool to_corner = (L == 1 && i == nx - 1 && j == ny) || (L == 2 && i == nx && j == ny - 1);
+            EXPECT_EQ(is_set(b), n == 1 && exists && !(corner_off && to_corner))
+                << "level " << n << " segment " << i << "," << j << "," << L << (corner_off ? " corner off" : "");
+          }
+  }
 }
 
 // ---------------------------------------------------------------------------

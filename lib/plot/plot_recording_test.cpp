@@ -25,5 +25,20 @@ TEST(PlotRecording, CopiesLinesWithoutTrailingBlanks) {
   EXPECT_EQ(empty.str(), "");
 }
 
+// A long recording is looked through many characters at a time: a line to
+// trim is found wherever it lies, inside a stretch or across two.
+TEST(PlotRecording, FindsLinesToTrimAnywhereInALongRecording) {
+  std::string lines, expected;
+  for (int k = 0; k < 20; ++k) lines += "  235  433 l\n";
+  for (std::size_t first = 1; first <= 140; ++first) {
+    PlotRecording recording;
+    recording.open();
+    recording.stream() << std::string(first, 'x') << "\nst \n\n" << lines << "last ";
+    std::ostringstream file;
+    recording.copy_to(file);
+    EXPECT_EQ(file.str(), std::string(first, 'x') + "\nst\n \n" + lines + "last\n") << first;
+  }
+}
+
 }  // namespace
 }  // namespace vesk

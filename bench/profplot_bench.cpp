@@ -109,7 +109,7 @@ double recording_ns_per_line(const fs::path& dir, std::size_t& lines) {
     recording.open();
     std::ofstream file(dir / "RECORDING.PS");
     const auto t0 = Clock::now();
-    format.record(drawing, recording.stream());
+    format.record(drawing, recording.lines());
     recording.copy_to(file);
     const auto t1 = Clock::now();
     best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count());

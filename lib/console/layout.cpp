@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -606,17 +607,26 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 // minimum of digits below it (no record of this system asks for more).
 constexpr int kIntDigits = 64;
 
-// Decimal digits of a magnitude: compared with the powers of ten rather than
-// divided down, as the divisions are the slow part of an I field.
+// 10^0 to 10^19, the powers an unsigned long long holds.
+constexpr std::array<unsigned long long, 20> kPowersOfTen = [] {
+  std::array<unsigned long long, 20> t{};
+  t[0] = 1;
+  for (std::size_t k = 1; k < t.size(); ++k) t[k] = t[k - 1] * 10;
+  return t;
+}();
+
+// Decimal digits of a magnitude, without a division or a loop: its binary
+// length times log10(2) is the count or one more, one comparison tells
+// which. (Setting the last bit changes no count, and makes a zero one digit.)
 int digit_count(unsigned long long mag) {
-  int n = 1;
-  for (unsigned long long power = 10; n < 20 && mag >= power; power *= 10) ++n;
-  return n;
+  const unsigned long long v = mag | 1;
+  const int t = (std::bit_width(v) * 1233) >> 12;
+  return t - (v < kPowersOfTen[static_cast<std::size_t>(t)] ? 1 : 0) + 1;
 }
 
-// Writes an Iw.m field at `to`, which has room for max(w, kIntDigits)
-// characters, and returns its end; nullptr when the minimum m leaves no room
-// for a sign in kIntDigits.
+// Writes an Iw.m field at `to`, which has room for w + kIntDigits characters,
+// and returns its end; nullptr when the minimum m leaves no room for a sign in
+// kIntDigits.
 char* put_i(char* to, long long v, int w, int m, bool plus) {
   if (m >= kIntDigits - 1) return nullptr;
   unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
@@ -633,7 +643,12 @@ char* put_i(char* to, long long v, int w, int m, bool plus) {
     for (int k = 0; k < w; ++k) *to++ = '*';
     return to;
   }
-  for (int k = len; k < w; ++k) *to++ = ' ';
+  if (w > len) {
+    // Blanks eight at a time: the room past the field takes what the digits
+    // do not cover.
+    for (int k = 0; k < w - len; k += 8) std::memcpy(to + k, "        ", 8);
+    to += w - len;
+  }
   if (sign) *to++ = v < 0 ? '-' : '+';
   for (int k = 0; k < zeros; ++k) *to++ = '0';
   char* const end = to + digits;
@@ -654,7 +669,7 @@ char* put_i(char* to, long long v, int w, int m, bool plus) {
 
 // Appends an Iw.m field to a record without a temporary text.
 void append_i(std::string& out, long long v, int w, int m, bool plus) {
-  char buf[kIntDigits];
+  char buf[2 * kIntDigits];
   if (w <= kIntDigits) {
     if (const char* end = put_i(buf, v, w, m, plus)) {
       out.append(buf, static_cast<std::size_t>(end - buf));
@@ -888,7 +903,7 @@ std::size_t write_plain(const ParsedLayout& p, std::span<const LayoutValue> valu
     }
     for (int r = 0; r < it.repeat; ++r) {
       const long long* v = std::get_if<long long>(&values[next++]);
-      if (v == nullptr || std::max(it.w, kIntDigits) > stop - to) return 0;
+      if (v == nullptr || std::max(it.w, 0) + kIntDigits > stop - to) return 0;
       to = put_i(to, *v, it.w, it.d, false);
       if (to == nullptr) return 0;
     }
@@ -1117,6 +1132,10 @@ void write_records(std::ostream& out, std::string_view layout, std::span<const L
   lines.clear();
   impl::write_into(lines, parsed, values, nullptr);
   impl::put(out, lines);
+}
+
+void append_records(std::string& out, std::string_view layout, std::span<const LayoutValue> values) {
+  impl::write_into(out, impl::parsed(layout), values, nullptr);
 }
 
 bool read_records(const std::vector<std::string_view>& records, std::string_view layout,

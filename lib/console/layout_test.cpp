@@ -276,6 +276,11 @@ TEST(Layout, TextsAndIntegerFieldsWithAnyList) {
   write_line(out, "(2I5,' l')", -5, 0);
   write_line(out, "('st')");
   EXPECT_EQ(out.str(), "n    70 2472 m\n   -5    0 l\nst\n");
+  // A recording held as text gets the same lines after what it holds.
+  std::string recording = "%!PS\n";
+  write_line(recording, "('n ',2I5,' m')", 70, 2472);
+  write_line(recording, "(3F4.1,' srgb')", 1.0f, 0.5f, 0.0f);
+  EXPECT_EQ(recording, "%!PS\nn    70 2472 m\n 1.0 0.5 0.0 srgb\n");
 }
 
 // With nothing to place the values in, the write ends instead of looping.

@@ -51,7 +51,7 @@ void PlotRecording::copy_to(std::ostream& out) const {
   // file as they stand, a run of unchanged lines in one write. Only a line
   // that ends in blanks (or is empty) is written on its own, trimmed, and so
   // is a last line without its line end.
-  const std::string_view recorded = lines_.view();
+  const std::string_view recorded = lines_;
   std::size_t run = 0;  // first character not yet written
   for (std::size_t end = next_blank_end(recorded, 0); end != std::string_view::npos;
        end = next_blank_end(recorded, end + 1)) {
@@ -67,8 +67,8 @@ void PlotRecording::copy_to(std::ostream& out) const {
 }
 
 void PlotRecording::close() {
-  lines_.str(std::string());
-  lines_.clear();
+  // A long plot's recording is hundreds of kilobytes: given back, not kept.
+  std::string().swap(lines_);
   open_ = false;
 }
 

@@ -13,7 +13,7 @@ namespace {
 TEST(PlotRecording, CopiesLinesWithoutTrailingBlanks) {
   PlotRecording recording;
   recording.open();
-  recording.stream() << "n    70 2472 m\n  235  433 l  \n\n   \nst\n(a b ) s\nlast  ";
+  recording.lines() = "n    70 2472 m\n  235  433 l  \n\n   \nst\n(a b ) s\nlast  ";
   std::ostringstream file;
   recording.copy_to(file);
   EXPECT_EQ(file.str(), "n    70 2472 m\n  235  433 l\n \n \nst\n(a b ) s\nlast\n");
@@ -33,7 +33,7 @@ TEST(PlotRecording, FindsLinesToTrimAnywhereInALongRecording) {
   for (std::size_t first = 1; first <= 140; ++first) {
     PlotRecording recording;
     recording.open();
-    recording.stream() << std::string(first, 'x') << "\nst \n\n" << lines << "last ";
+    recording.lines() = std::string(first, 'x') + "\nst \n\n" + lines + "last ";
     std::ostringstream file;
     recording.copy_to(file);
     EXPECT_EQ(file.str(), std::string(first, 'x') + "\nst\n \n" + lines + "last\n") << first;

@@ -54,6 +54,15 @@ struct EditItem {
   std::vector<EditItem> group;
 };
 
+// One step of a plain layout: a quoted text held in place, or (no text) an
+// Iw.m field.
+struct PlainStep {
+  static constexpr std::size_t kText = 16;
+  std::array<char, kText> text{};
+  std::uint8_t length = 0;
+  int w = 0, m = -1;
+};
+
 struct ParsedLayout {
   std::vector<EditItem> items;
   // Format reversion restarts at the last top-level group (with its repeat
@@ -62,10 +71,10 @@ struct ParsedLayout {
   // Whether the part that reversion repeats holds any data edit; without one,
   // remaining values cannot be placed and the write simply ends.
   bool reversion_has_data = false;
-  // Quoted texts and I fields only, none in a group (the lines of a plot
-  // recording: "('n ',2I5,' m')"): written straight from the items, with the
-  // number of integers they take.
-  bool plain = false;
+  // A layout of short quoted texts and I fields only, none in a group (the
+  // lines of a plot recording: "('n ',2I5,' m')"), also as a flat list of
+  // steps, repeats spelled out, written without the walk; empty for any other.
+  std::vector<PlainStep> plain;
   std::size_t plain_integers = 0;
 };
 
@@ -95,6 +104,27 @@ bool has_data(const std::vector<EditItem>& items, std::size_t from) {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The steps of a plain layout, or none when the items hold anything else, a
+// text too long to hold in a step, or many repeats.
+std::vector<PlainStep> plain_steps(const std::vector<EditItem>& items) {
+  constexpr std::size_t kMaxSteps = 32;
+  std::vector<PlainStep> steps;
+  for (const EditItem& it : items) {
+    if (it.edit == Edit::Text && !it.text.empty() && it.text.size() <= PlainStep::kText) {
+      PlainStep step;
+      std::copy(it.text.begin(), it.text.end(), step.text.begin());
+      step.length = static_cast<std::uint8_t>(it.text.size());
+      steps.push_back(step);
+    } else if (it.edit == Edit::Int && it.repeat <= static_cast<int>(kMaxSteps)) {
+      for (int r = 0; r < it.repeat; ++r) steps.push_back(PlainStep{{}, 0, it.w, it.d});
+    } else {
+      return {};
+    }
+    if (steps.size() > kMaxSteps) return {};
+  }
+  return steps;
+}
+
 class LayoutParser {
  public:
   explicit LayoutParser(std::string_view text) : s_(text) {}
@@ -112,13 +142,9 @@ class LayoutParser {
     for (std::size_t k = 0; k < out.items.size(); ++k)
       if (out.items[k].edit == Edit::Group) out.reversion = k;
     out.reversion_has_data = has_data(out.items, out.reversion);
-    out.plain = true;
-    for (const EditItem& it : out.items) {
-      if (it.edit == Edit::Int)
-        out.plain_integers += static_cast<std::size_t>(it.repeat);
-      else if (it.edit != Edit::Text)
-        out.plain = false;
-    }
+    out.plain = plain_steps(out.items);
+    for (const PlainStep& step : out.plain)
+      if (step.length == 0) ++out.plain_integers;
     return out;
   }
 
@@ -890,23 +916,22 @@ constexpr std::size_t kPlainRoom = 256;
 // and integer in turn. Returns its length, or 0 when the layout or the values
 // need the walk or the record may not fit.
 std::size_t write_plain(const ParsedLayout& p, std::span<const LayoutValue> values, char* buf) {
-  if (!p.plain || values.size() != p.plain_integers) return 0;
+  if (p.plain.empty() || values.size() != p.plain_integers) return 0;
   char* to = buf;
   char* const stop = buf + kPlainRoom - 1;  // the line end always has its place
-  std::size_t next = 0;
-  for (const EditItem& it : p.items) {
-    if (it.edit == Edit::Text) {
-      // A few characters each ("n ", " m", " l"): copied in line.
-      if (it.text.size() > static_cast<std::size_t>(stop - to)) return 0;
-      for (char c : it.text) *to++ = c;
+  const LayoutValue* value = values.data();
+  for (const PlainStep& step : p.plain) {
+    if (step.length != 0) {
+      // The whole held text is copied, one move; only its length counts.
+      if (static_cast<std::ptrdiff_t>(PlainStep::kText) > stop - to) return 0;
+      std::memcpy(to, step.text.data(), PlainStep::kText);
+      to += step.length;
       continue;
     }
-    for (int r = 0; r < it.repeat; ++r) {
-      const long long* v = std::get_if<long long>(&values[next++]);
-      if (v == nullptr || std::max(it.w, 0) + kIntDigits > stop - to) return 0;
-      to = put_i(to, *v, it.w, it.d, false);
-      if (to == nullptr) return 0;
-    }
+    const long long* v = std::get_if<long long>(value++);
+    if (v == nullptr || std::max(step.w, 0) + kIntDigits > stop - to) return 0;
+    to = put_i(to, *v, step.w, step.m, false);
+    if (to == nullptr) return 0;
   }
   *to++ = '\n';
   return static_cast<std::size_t>(to - buf);

@@ -66,6 +66,10 @@ int postscript_turn(const PageText& text) {
 }
 
 void PostScriptFormat::record(const PlotDrawing& drawing, std::string& out) {
+  // A line for each operation, nearly all moves and draws of 13 to 15
+  // characters: the recording of a long plot takes its room once rather than
+  // doubling (and copying) it as it fills.
+  out.reserve(out.size() + 16 * (drawing.ops.size() + 1));
   for (const PageOp& op : drawing.ops) {
     if (const auto* m = std::get_if<PageMove>(&op)) {
       write_line(out, "('n ',2I5,' m')", m->x, m->y);

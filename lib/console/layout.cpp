@@ -653,7 +653,7 @@ int digit_count(unsigned long long mag) {
 // Writes an Iw.m field at `to`, which has room for w + kIntDigits characters,
 // and returns its end; nullptr when the minimum m leaves no room for a sign in
 // kIntDigits.
-char* put_i(char* to, long long v, int w, int m, bool plus) {
+inline char* put_i(char* to, long long v, int w, int m, bool plus) {
   if (m >= kIntDigits - 1) return nullptr;
   unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   // Iw.0 writes no digit for a zero.
@@ -915,7 +915,7 @@ constexpr std::size_t kPlainRoom = 256;
 // its line end, put into buf: what the edit list walk writes then, each text
 // and integer in turn. Returns its length, or 0 when the layout or the values
 // need the walk or the record may not fit.
-std::size_t write_plain(const ParsedLayout& p, std::span<const LayoutValue> values, char* buf) {
+inline std::size_t write_plain(const ParsedLayout& p, std::span<const LayoutValue> values, char* buf) {
   if (p.plain.empty() || values.size() != p.plain_integers) return 0;
   char* to = buf;
   char* const stop = buf + kPlainRoom - 1;  // the line end always has its place

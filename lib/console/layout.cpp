@@ -703,7 +703,9 @@ void append_i(std::string& out, long long v, int w, int m, bool plus) {
     }
   }
   // Widths and minimums beyond any record of this system.
-  std::string digits = std::to_string(v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+  const unsigned long long mag =
+      v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  std::string digits = std::to_string(mag);
   if (static_cast<int>(digits.size()) < m) digits = std::string(m - digits.size(), '0') + digits;
   std::string s = sign_text(v < 0, plus) + digits;
   out += w == 0 ? s : right_justify(s, w);

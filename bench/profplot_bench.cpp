@@ -9,13 +9,16 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "console/dialogue.hpp"
 #include "files/units.hpp"
 #include "patplot/pattern_plot.hpp"
+#include "plot/plot_recording.hpp"
 #include "plot/plotter.hpp"
+#include "plot/postscript.hpp"
 
 namespace {
 
@@ -85,6 +88,36 @@ Figure measure(const fs::path& dir, Draw draw) {
   return f;
 }
 
+// The recording of a long plot alone, as the plot of a pattern makes it: paths
+// of a move, 30 draws and a stroke written as PostScript lines into the
+// recording, then copied to the hardcopy file. Nanoseconds per line, the
+// fastest of the repeats; `lines` gets the count.
+double recording_ns_per_line(const fs::path& dir, std::size_t& lines) {
+  vesk::PlotDrawing drawing;
+  for (int path = 0; path < 1200; ++path) {
+    drawing.ops.emplace_back(std::in_place_type<vesk::PageMove>, (path * 7) % 3299, (path * 13) % 2549);
+    for (int k = 0; k < 30; ++k)
+      drawing.ops.emplace_back(std::in_place_type<vesk::PageDraw>, (path * 7 + k * 31) % 3299, (k * 577) % 2549);
+    drawing.ops.emplace_back(std::in_place_type<vesk::PageStroke>);
+  }
+  lines = drawing.ops.size() + 1;  // a line for each move, draw and stroke, and "showpage"
+  std::ostringstream console;
+  vesk::UnitTable units;
+  double best = 1e30;
+  for (int rep = 0; rep < 4 * kRepeats; ++rep) {
+    vesk::PostScriptFormat format(false, false, console, units);
+    vesk::PlotRecording recording;
+    recording.open();
+    std::ofstream file(dir / "RECORDING.PS");
+    const auto t0 = Clock::now();
+    format.record(drawing, recording.lines());
+    recording.copy_to(file);
+    const auto t1 = Clock::now();
+    best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count());
+  }
+  return best / static_cast<double>(lines);
+}
+
 }  // namespace
 
 int main() {
@@ -123,6 +156,10 @@ int main() {
   std::printf("  observed as dots (option O off):         %8.1f ms  %8.1f KB\n", d.ms, d.bytes / 1024.0);
   std::printf("  + difference curve and reflection marks: %8.1f ms  %8.1f KB\n", b.ms, b.bytes / 1024.0);
   std::printf("  baseline, observed points unthinned:     %8.1f ms  %8.1f KB\n", c.ms, c.bytes / 1024.0);
+  std::size_t lines = 0;
+  const double per_line = recording_ns_per_line(dir, lines);
+  std::printf("  PostScript recording of %zu lines and its copy to the file: %.1f ns per line (goal ~15)\n", lines,
+              per_line);
 
   fs::current_path(home);
   std::error_code ec;

@@ -1,11 +1,14 @@
 // Fortran-style layouts: the parsed edit list, gfortran's output editing, and formatted input.
 #include "console/layout.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -51,6 +54,15 @@ struct EditItem {
   std::vector<EditItem> group;
 };
 
+// One step of a plain layout: a quoted text held in place, or (no text) an
+// Iw.m field.
+struct PlainStep {
+  static constexpr std::size_t kText = 16;
+  std::array<char, kText> text{};
+  std::uint8_t length = 0;
+  int w = 0, m = -1;
+};
+
 struct ParsedLayout {
   std::vector<EditItem> items;
   // Format reversion restarts at the last top-level group (with its repeat
@@ -59,6 +71,11 @@ struct ParsedLayout {
   // Whether the part that reversion repeats holds any data edit; without one,
   // remaining values cannot be placed and the write simply ends.
   bool reversion_has_data = false;
+  // A layout of short quoted texts and I fields only, none in a group (the
+  // lines of a plot recording: "('n ',2I5,' m')"), also as a flat list of
+  // steps, repeats spelled out, written without the walk; empty for any other.
+  std::vector<PlainStep> plain;
+  std::size_t plain_integers = 0;
 };
 
 // Numbers inside a layout: widths, counts and positions. Far above anything a
@@ -87,6 +104,27 @@ bool has_data(const std::vector<EditItem>& items, std::size_t from) {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The steps of a plain layout, or none when the items hold anything else, a
+// text too long to hold in a step, or many repeats.
+std::vector<PlainStep> plain_steps(const std::vector<EditItem>& items) {
+  constexpr std::size_t kMaxSteps = 32;
+  std::vector<PlainStep> steps;
+  for (const EditItem& it : items) {
+    if (it.edit == Edit::Text && !it.text.empty() && it.text.size() <= PlainStep::kText) {
+      PlainStep step;
+      std::copy(it.text.begin(), it.text.end(), step.text.begin());
+      step.length = static_cast<std::uint8_t>(it.text.size());
+      steps.push_back(step);
+    } else if (it.edit == Edit::Int && it.repeat <= static_cast<int>(kMaxSteps)) {
+      for (int r = 0; r < it.repeat; ++r) steps.push_back(PlainStep{{}, 0, it.w, it.d});
+    } else {
+      return {};
+    }
+    if (steps.size() > kMaxSteps) return {};
+  }
+  return steps;
+}
+
 class LayoutParser {
  public:
   explicit LayoutParser(std::string_view text) : s_(text) {}
@@ -104,6 +142,9 @@ class LayoutParser {
     for (std::size_t k = 0; k < out.items.size(); ++k)
       if (out.items[k].edit == Edit::Group) out.reversion = k;
     out.reversion_has_data = has_data(out.items, out.reversion);
+    out.plain = plain_steps(out.items);
+    for (const PlainStep& step : out.plain)
+      if (step.length == 0) ++out.plain_integers;
     return out;
   }
 
@@ -328,6 +369,25 @@ struct LayoutHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// Whether a cached layout's text is the text asked for. Layout texts are a
+// few dozen characters: compared eight at a time in line, without a call.
+bool same_text(const std::string& cached, std::string_view text) {
+  const std::size_t n = text.size();
+  if (cached.size() != n) return false;
+  const char* a = cached.data();
+  const char* b = text.data();
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + k, 8);
+    std::memcpy(&y, b + k, 8);
+    if (x != y) return false;
+  }
+  for (; k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
 const ParsedLayout& parsed(std::string_view text) {
   using Cache = std::unordered_map<std::string, ParsedLayout, LayoutHash, std::equal_to<>>;
   static Cache cache;
@@ -342,7 +402,7 @@ const ParsedLayout& parsed(std::string_view text) {
   static std::array<Recent, 8> recent{};
   static std::size_t next = 0;
   for (const Recent& r : recent)
-    if (r.entry != nullptr && r.where == text.data() && r.entry->first == text) return r.entry->second;
+    if (r.entry != nullptr && r.where == text.data() && same_text(r.entry->first, text)) return r.entry->second;
   auto found = cache.find(text);
   if (found == cache.end()) {
     ParsedLayout layout = LayoutParser(text).parse();
@@ -558,40 +618,103 @@ std::string edit_g(T value, int w, int d, int e, int k, bool plus) {
   return f + std::string(npad, ' ');
 }
 
-std::string edit_i(long long v, int w, int m, bool plus) {
-  unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  // Digits from the right in a buffer wide enough for any long long with a
-  // sign and any minimum a record of this system asks for: the commonest
-  // edit of the plot files costs no temporary texts.
-  char buf[64];
-  if (m < static_cast<int>(sizeof buf) - 1) {
-    char* const end = buf + sizeof buf;
-    char* p = end;
-    if (!(mag == 0 && m == 0)) {
-      do {
-        *--p = static_cast<char>('0' + mag % 10);
-        mag /= 10;
-      } while (mag != 0);
-    }
-    while (end - p < m) *--p = '0';
-    if (v < 0) {
-      *--p = '-';
-    } else if (plus) {
-      *--p = '+';
-    }
-    const std::size_t len = static_cast<std::size_t>(end - p);
-    if (w == 0) return len == 0 ? std::string(1, ' ') : std::string(p, len);
-    if (w < 0) return std::string(p, len);
-    if (len > static_cast<std::size_t>(w)) return stars(w);
-    std::string s(static_cast<std::size_t>(w), ' ');
-    s.replace(static_cast<std::size_t>(w) - len, len, p, len);
-    return s;
+// The digits 00 to 99 in pairs: a number is cut two digits at a time, half
+// the divisions of one at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (int k = 0; k < 100; ++k) {
+    t[2 * k] = static_cast<char>('0' + k / 10);
+    t[2 * k + 1] = static_cast<char>('0' + k % 10);
   }
+  return t;
+}();
+
+// Room an I field needs beyond its width: any long long with its sign and a
+// minimum of digits below it (no record of this system asks for more).
+constexpr int kIntDigits = 64;
+
+// 10^0 to 10^19, the powers an unsigned long long holds.
+constexpr std::array<unsigned long long, 20> kPowersOfTen = [] {
+  std::array<unsigned long long, 20> t{};
+  t[0] = 1;
+  for (std::size_t k = 1; k < t.size(); ++k) t[k] = t[k - 1] * 10;
+  return t;
+}();
+
+// Decimal digits of a magnitude, without a division or a loop: its binary
+// length times log10(2) is the count or one more, one comparison tells
+// which. (Setting the last bit changes no count, and makes a zero one digit.)
+int digit_count(unsigned long long mag) {
+  const unsigned long long v = mag | 1;
+  const int t = (std::bit_width(v) * 1233) >> 12;
+  return t - (v < kPowersOfTen[static_cast<std::size_t>(t)] ? 1 : 0) + 1;
+}
+
+// Writes an Iw.m field at `to`, which has room for w + kIntDigits characters,
+// and returns its end; nullptr when the minimum m leaves no room for a sign in
+// kIntDigits.
+inline char* put_i(char* to, long long v, int w, int m, bool plus) {
+  if (m >= kIntDigits - 1) return nullptr;
+  unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  // Iw.0 writes no digit for a zero.
+  const int digits = mag == 0 && m == 0 ? 0 : digit_count(mag);
+  const int zeros = m > digits ? m - digits : 0;
+  const bool sign = v < 0 || plus;
+  const int len = digits + zeros + (sign ? 1 : 0);
+  if (w == 0 && len == 0) {
+    *to = ' ';
+    return to + 1;
+  }
+  if (w > 0 && len > w) {
+    for (int k = 0; k < w; ++k) *to++ = '*';
+    return to;
+  }
+  if (w > len) {
+    // Blanks eight at a time: the room past the field takes what the digits
+    // do not cover.
+    for (int k = 0; k < w - len; k += 8) std::memcpy(to + k, "        ", 8);
+    to += w - len;
+  }
+  if (sign) *to++ = v < 0 ? '-' : '+';
+  for (int k = 0; k < zeros; ++k) *to++ = '0';
+  char* const end = to + digits;
+  char* p = end;
+  while (mag >= 100) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * (mag % 100)], 2);
+    mag /= 100;
+  }
+  if (mag >= 10) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * mag], 2);
+  } else if (digits > 0) {
+    *--p = static_cast<char>('0' + mag);
+  }
+  return end;
+}
+
+// Appends an Iw.m field to a record without a temporary text.
+void append_i(std::string& out, long long v, int w, int m, bool plus) {
+  char buf[2 * kIntDigits];
+  if (w <= kIntDigits) {
+    if (const char* end = put_i(buf, v, w, m, plus)) {
+      out.append(buf, static_cast<std::size_t>(end - buf));
+      return;
+    }
+  }
+  // Widths and minimums beyond any record of this system.
+  const unsigned long long mag =
+      v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   std::string digits = std::to_string(mag);
   if (static_cast<int>(digits.size()) < m) digits = std::string(m - digits.size(), '0') + digits;
   std::string s = sign_text(v < 0, plus) + digits;
-  if (w == 0) return s;
-  return right_justify(s, w);
+  out += w == 0 ? s : right_justify(s, w);
+}
+
+std::string edit_i(long long v, int w, int m, bool plus) {
+  std::string s;
+  append_i(s, v, w, m, plus);
+  return s;
 }
 
 std::string edit_a(std::string_view s, int w) {
@@ -746,16 +869,34 @@ struct Writer {
   std::vector<std::size_t>* ends = nullptr;  // where each record ends, when wanted
 
   bool more() const { return next < values.size(); }
-  // Blanks left by X or T appear only when something is written after them,
-  // so a line never ends in the blanks of a trailing X.
-  void text(std::string_view s) {
+  // Whether the next character goes at the end of the text (not over
+  // characters written before a tab left). Blanks left by X or T appear only
+  // when something is written after them, so they are put in here, and a
+  // line never ends in the blanks of a trailing X.
+  bool at_end() {
     const std::size_t at = start + pos;
     if (lines.size() < at) lines.resize(at, ' ');
-    std::size_t overlap = std::min(s.size(), lines.size() - at);
-    lines.replace(at, overlap, s);
+    return lines.size() == at;
+  }
+  void text(std::string_view s) {
+    if (at_end()) {
+      lines.append(s);
+    } else {
+      const std::size_t at = start + pos;
+      std::size_t overlap = std::min(s.size(), lines.size() - at);
+      lines.replace(at, overlap, s);
+    }
     pos += s.size();
   }
   bool data(const EditItem& it) {
+    const long long* n = it.edit == Edit::Int ? std::get_if<long long>(&values[next]) : nullptr;
+    if (n != nullptr && at_end()) {
+      ++next;
+      const std::size_t before = lines.size();
+      append_i(lines, *n, it.w, it.d, plus);
+      pos += lines.size() - before;
+      return true;
+    }
     text(edit_value(it, values[next++], scale, plus));
     return true;
   }
@@ -768,13 +909,61 @@ struct Writer {
   }
 };
 
+// Room for the record of a plain layout written in one piece: a plot line
+// is a few dozen characters.
+constexpr std::size_t kPlainRoom = 256;
+
+// The record of a plain layout with an integer for each of its I fields, and
+// its line end, put into buf: what the edit list walk writes then, each text
+// and integer in turn. Returns its length, or 0 when the layout or the values
+// need the walk or the record may not fit.
+inline std::size_t write_plain(const ParsedLayout& p, std::span<const LayoutValue> values, char* buf) {
+  if (p.plain.empty() || values.size() != p.plain_integers) return 0;
+  char* to = buf;
+  char* const stop = buf + kPlainRoom - 1;  // the line end always has its place
+  const LayoutValue* value = values.data();
+  for (const PlainStep& step : p.plain) {
+    if (step.length != 0) {
+      // The whole held text is copied, one move; only its length counts.
+      if (static_cast<std::ptrdiff_t>(PlainStep::kText) > stop - to) return 0;
+      std::memcpy(to, step.text.data(), PlainStep::kText);
+      to += step.length;
+      continue;
+    }
+    const long long* v = std::get_if<long long>(value++);
+    if (v == nullptr || std::max(step.w, 0) + kIntDigits > stop - to) return 0;
+    to = put_i(to, *v, step.w, step.m, false);
+    if (to == nullptr) return 0;
+  }
+  *to++ = '\n';
+  return static_cast<std::size_t>(to - buf);
+}
+
 // The records of one write, each followed by a line end, appended to lines.
-void write_into(std::string& lines, std::string_view layout, std::span<const LayoutValue> values,
+void write_into(std::string& lines, const ParsedLayout& layout, std::span<const LayoutValue> values,
                 std::vector<std::size_t>* ends) {
+  char buf[kPlainRoom];
+  if (const std::size_t n = write_plain(layout, values, buf)) {
+    if (ends) ends->push_back(lines.size() + n - 1);
+    lines.append(buf, n);
+    return;
+  }
   Writer w(values, lines);
   w.ends = ends;
-  run(parsed(layout), w);
+  run(layout, w);
   w.next_record();
+}
+
+// An ostream's write. Where its sentry has nothing to do (a good stream tied
+// to no other, not flushed after each write: the recording of a plot, a
+// hardcopy file) the text goes to the stream buffer in one call without it.
+void put(std::ostream& out, std::string_view text) {
+  const auto n = static_cast<std::streamsize>(text.size());
+  if (out.good() && out.tie() == nullptr && !(out.flags() & std::ios_base::unitbuf)) {
+    if (out.rdbuf()->sputn(text.data(), n) != n) out.setstate(std::ios_base::badbit);
+    return;
+  }
+  out.write(text.data(), n);
 }
 
 // ---------------------------------------------------------------------------
@@ -946,7 +1135,7 @@ struct Reader {
 std::vector<std::string> format_records(std::string_view layout, std::span<const LayoutValue> values) {
   std::string lines;
   std::vector<std::size_t> ends;
-  impl::write_into(lines, layout, values, &ends);
+  impl::write_into(lines, impl::parsed(layout), values, &ends);
   std::vector<std::string> records;
   std::size_t from = 0;
   for (std::size_t end : ends) {
@@ -957,12 +1146,23 @@ std::vector<std::string> format_records(std::string_view layout, std::span<const
 }
 
 void write_records(std::ostream& out, std::string_view layout, std::span<const LayoutValue> values) {
-  // One buffer for the thread's writes, so that a line costs no allocation;
-  // cleared before each use, as a write never starts inside another.
+  const impl::ParsedLayout& parsed = impl::parsed(layout);
+  // A line of a plot recording goes to the stream straight from the stack.
+  char buf[impl::kPlainRoom];
+  if (const std::size_t n = impl::write_plain(parsed, values, buf)) {
+    impl::put(out, std::string_view(buf, n));
+    return;
+  }
+  // One buffer for the thread's other writes, so that a line costs no
+  // allocation; cleared before each use, as a write never starts inside another.
   thread_local std::string lines;
   lines.clear();
-  impl::write_into(lines, layout, values, nullptr);
-  out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+  impl::write_into(lines, parsed, values, nullptr);
+  impl::put(out, lines);
+}
+
+void append_records(std::string& out, std::string_view layout, std::span<const LayoutValue> values) {
+  impl::write_into(out, impl::parsed(layout), values, nullptr);
 }
 
 bool read_records(const std::vector<std::string_view>& records, std::string_view layout,

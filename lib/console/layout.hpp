@@ -144,6 +144,10 @@ std::vector<std::string> format_records(std::string_view layout, std::span<const
 // piece.
 void write_records(std::ostream& out, std::string_view layout, std::span<const LayoutValue> values);
 
+// Appends the records a write produces, each followed by a line end, to a
+// text held in memory.
+void append_records(std::string& out, std::string_view layout, std::span<const LayoutValue> values);
+
 // Reads one record (an internal file of one line; a '/' in the layout moves to
 // the next of `records`). Returns false when a field cannot be converted (the
 // I/O error of a Fortran READ); targets read before the error keep their new
@@ -177,6 +181,20 @@ void write_line(std::ostream& out, std::string_view layout, const T&... values) 
     std::vector<LayoutValue> v;
     (impl::push_value(v, values), ...);
     write_records(out, layout, v);
+  }
+}
+
+// Appends each record followed by a line end to a text in memory, such as
+// the recording of a plot, which then costs no stream for each line.
+template <class... T>
+void write_line(std::string& out, std::string_view layout, const T&... values) {
+  if constexpr ((impl::ScalarLayoutValue<T> && ...)) {
+    const std::array<LayoutValue, sizeof...(T)> v{impl::layout_value(values)...};
+    append_records(out, layout, v);
+  } else {
+    std::vector<LayoutValue> v;
+    (impl::push_value(v, values), ...);
+    append_records(out, layout, v);
   }
 }
 

@@ -244,6 +244,45 @@ TEST(Layout, LayoutBuiltAtRunTime) {
   EXPECT_EQ(format_layout(built, 0.5f), "   0.500");
 }
 
+// The lines of a plot recording (quoted texts and I fields) are written
+// straight when each I field has its integer; any other list is written by
+// the same rules as every layout: it stops at an I without a value, starts
+// a new record for values left over, and cuts a real to an integer.
+TEST(Layout, TextsAndIntegerFieldsWithAnyList) {
+  const std::vector<LayoutValue> none, one = {70LL}, two = {70LL, 2472LL}, three = {1LL, 2LL, 3LL},
+                                      reals = {LayoutValue(2.7f), LayoutValue(-2LL)},
+                                      wide = {99999LL, -100000LL}, zero_five = {0LL, 5LL};
+  struct Case {
+    const char* layout;
+    const std::vector<LayoutValue>& values;
+    std::string expected;
+  } cases[] = {
+      {"('n ',2I5,' m')", two, "n    70 2472 m\n"},
+      {"('n ',2I5,' m')", one, "n    70\n"},
+      {"('n ',2I5,' m')", three, "n     1    2 m\nn     3\n"},
+      {"('n ',2I5,' m')", reals, "n     2   -2 m\n"},
+      {"('n ',2I5,' m')", none, "n \n"},
+      {"(2I5,' l')", wide, "99999***** l\n"},
+      {"('st')", none, "st\n"},
+      {"(I0.0,' z ',I2.2)", zero_five, "  z 05\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    write_records(out, c.layout, c.values);
+    EXPECT_EQ(out.str(), c.expected) << c.layout;
+  }
+  std::ostringstream out;
+  write_line(out, "('n ',2I5,' m')", 70, 2472);
+  write_line(out, "(2I5,' l')", -5, 0);
+  write_line(out, "('st')");
+  EXPECT_EQ(out.str(), "n    70 2472 m\n   -5    0 l\nst\n");
+  // A recording held as text gets the same lines after what it holds.
+  std::string recording = "%!PS\n";
+  write_line(recording, "('n ',2I5,' m')", 70, 2472);
+  write_line(recording, "(3F4.1,' srgb')", 1.0f, 0.5f, 0.0f);
+  EXPECT_EQ(recording, "%!PS\nn    70 2472 m\n 1.0 0.5 0.0 srgb\n");
+}
+
 // With nothing to place the values in, the write ends instead of looping.
 TEST(Layout, ValuesWithoutDataEditsDoNotLoop) {
   EXPECT_EQ(format_layout("(' Map parameters:')", 1, 2), " Map parameters:");

@@ -28,7 +28,7 @@ class GizaFileFormat : public HardcopyFormat {
     if (!file_per_plot()) run_file_.take(file_name);
   }
   // The page is drawn from the drawing itself: the recording holds no commands.
-  void record(const PlotDrawing&, std::ostream&) override {}
+  void record(const PlotDrawing&, std::string&) override {}
   void write_page(const HardcopyPage& page) override;
   void end_run() override;
 

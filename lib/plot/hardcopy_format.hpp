@@ -37,9 +37,10 @@ class HardcopyFormat {
   // The hardcopy option is answered: a format with one file for the run
   // takes that file for this run now (RunFile); others do nothing.
   virtual void begin_run(const std::string& file_name) = 0;
-  // Writes the finished plot into its recording, in the format's command
-  // language. Called for every recorded plot, kept or not.
-  virtual void record(const PlotDrawing& drawing, std::ostream& recording) = 0;
+  // Writes the finished plot into its recording (lines appended to the
+  // recording's text), in the format's command language. Called for every
+  // recorded plot, kept or not.
+  virtual void record(const PlotDrawing& drawing, std::string& recording) = 0;
   // Adds a kept plot to its hardcopy file, opening the file first if needed.
   virtual void write_page(const HardcopyPage& page) = 0;
   // End of the run, also by a run stop: finishes and closes the run's file,

@@ -9,7 +9,7 @@
 
 namespace vesk {
 
-void HpglFormat::record(const PlotDrawing& drawing, std::ostream& out) {
+void HpglFormat::record(const PlotDrawing& drawing, std::string& out) {
   write_line(out, "(' IP;SP1;VS;PA;WU0')");
   for (const PageOp& op : drawing.ops) {
     if (const auto* m = std::get_if<PageMove>(&op)) {
@@ -33,7 +33,7 @@ void HpglFormat::record(const PlotDrawing& drawing, std::ostream& out) {
   write_line(out, "(' PU 1000,1000;SP0;PG;')");
 }
 
-void HpglFormat::write_pen(const Pen& pen, std::ostream& out) {
+void HpglFormat::write_pen(const Pen& pen, std::string& out) {
   // The plotter's pens carry no colour; width and style only when they change.
   if ((pen.thick ? 1 : 0) != width_) {
     write_line(out, "(A)", pen.thick ? "WU1;PW0.50,1" : "WU1;PW0.25,1");

@@ -20,12 +20,12 @@ class HpglFormat : public HardcopyFormat {
   // A pen plotter draws lines and labels only.
   bool holds_images() const override { return false; }
   void begin_run(const std::string& file_name) override { file_.take_run_file(file_name); }
-  void record(const PlotDrawing& drawing, std::ostream& recording) override;
+  void record(const PlotDrawing& drawing, std::string& recording) override;
   void write_page(const HardcopyPage& page) override;
   void end_run() override;
 
  private:
-  void write_pen(const Pen& pen, std::ostream& out);
+  void write_pen(const Pen& pen, std::string& out);
 
   HardcopyTextFile file_;
   // Pen values last written to a recording (none yet); kept for the whole run.

@@ -1,7 +1,7 @@
 // The recording of a plot: its hardcopy commands, held in memory from PLOTOPEN to PLOTCLOSE.
 #pragma once
 #include <ostream>
-#include <sstream>
+#include <string>
 
 namespace vesk {
 
@@ -14,7 +14,9 @@ class PlotRecording {
   // Starts an empty recording.
   void open();
   bool is_open() const { return open_; }
-  std::ostream& stream() { return lines_; }
+  // The recorded lines, each ended by a line end, which the hardcopy format
+  // appends to.
+  std::string& lines() { return lines_; }
   // Copies every recorded line, without its trailing blanks (at least one
   // character), to a hardcopy file.
   void copy_to(std::ostream& out) const;
@@ -22,7 +24,7 @@ class PlotRecording {
   void close();
 
  private:
-  std::ostringstream lines_;
+  std::string lines_;
   bool open_ = false;
 };
 

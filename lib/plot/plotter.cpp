@@ -176,7 +176,7 @@ void Plotter::CURSORREAD(float& x, float& y, char& key) {
 void Plotter::PLOTCLOSE() {
   if (screen_ready()) screen_.update();
   if (format_ && recording_.is_open()) {
-    format_->record(drawing_, recording_.stream());
+    format_->record(drawing_, recording_.lines());
 
     std::string answer(1, screen_device_ == "Z" ? 'Y' : 'N');
     if (screen_device_ != "Z") {

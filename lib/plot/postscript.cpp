@@ -65,7 +65,11 @@ int postscript_turn(const PageText& text) {
   return turn;
 }
 
-void PostScriptFormat::record(const PlotDrawing& drawing, std::ostream& out) {
+void PostScriptFormat::record(const PlotDrawing& drawing, std::string& out) {
+  // A line for each operation, nearly all moves and draws of 13 to 15
+  // characters: the recording of a long plot takes its room once rather than
+  // doubling (and copying) it as it fills.
+  out.reserve(out.size() + 16 * (drawing.ops.size() + 1));
   for (const PageOp& op : drawing.ops) {
     if (const auto* m = std::get_if<PageMove>(&op)) {
       write_line(out, "('n ',2I5,' m')", m->x, m->y);
@@ -86,7 +90,7 @@ void PostScriptFormat::record(const PlotDrawing& drawing, std::ostream& out) {
   write_line(out, "('showpage')");
 }
 
-void PostScriptFormat::write_pen(const Pen& pen, std::ostream& out) {
+void PostScriptFormat::write_pen(const Pen& pen, std::string& out) {
   // Only changes are written; the last values written hold across plots.
   if (colour_ && pen.colour != colour_written_) {
     const PenColour& c = kPenColours[pen.colour - 1];
@@ -103,7 +107,7 @@ void PostScriptFormat::write_pen(const Pen& pen, std::ostream& out) {
   }
 }
 
-void PostScriptFormat::write_image(const PageImage& i, std::ostream& out) {
+void PostScriptFormat::write_image(const PageImage& i, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   auto byte_hex = [](float v, std::string& to) {
     const int b = static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -155,7 +159,7 @@ void PostScriptFormat::write_image(const PageImage& i, std::ostream& out) {
   write_line(out, "('grestore')");
 }
 
-void PostScriptFormat::write_text(const PageText& text, std::ostream& out) {
+void PostScriptFormat::write_text(const PageText& text, std::string& out) {
   const int turn = postscript_turn(text);
   write_line(out, "('Cf',I4,' sf')", postscript_font_size(text));
   if (turn != 0) {

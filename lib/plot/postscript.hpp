@@ -28,14 +28,14 @@ class PostScriptFormat : public HardcopyFormat {
   void begin_run(const std::string& file_name) override {
     if (!eps_) file_.take_run_file(file_name);
   }
-  void record(const PlotDrawing& drawing, std::ostream& recording) override;
+  void record(const PlotDrawing& drawing, std::string& recording) override;
   void write_page(const HardcopyPage& page) override;
   void end_run() override;
 
  private:
-  void write_pen(const Pen& pen, std::ostream& out);
-  void write_text(const PageText& text, std::ostream& out);
-  void write_image(const PageImage& image, std::ostream& out);
+  void write_pen(const Pen& pen, std::string& out);
+  void write_text(const PageText& text, std::string& out);
+  void write_image(const PageImage& image, std::string& out);
   void write_prolog(const std::string& title);
 
   bool colour_, eps_;

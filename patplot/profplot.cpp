@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -143,7 +145,19 @@ std::pair<int, int> last_below_and_inside(std::span<const float> x, bool descend
 struct ProfPlot::IndexRange {
   int first = 0;
   int last = -1;
+  friend bool operator==(const IndexRange&, const IndexRange&) = default;
 };
+
+namespace {
+
+// The extremes that automatic Y scaling takes from the points first..last:
+// the first curve's finite values; the second curve's finite values above
+// zero, for points it has (before end2); the differences where both count.
+struct YExtremes {
+  float lo = HUGE_VALF, hi = -HUGE_VALF, lo2 = HUGE_VALF, hi2 = -HUGE_VALF, dlo = HUGE_VALF, dhi = -HUGE_VALF;
+};
+
+}  // namespace
 
 // The x and y of the kept points of a curve, ready for CURVEDRAW.
 struct ProfPlot::CurveBuffer {
@@ -180,6 +194,10 @@ struct ProfPlot::Curves {
   std::span<const int> flags;
   bool sqrt_scale = false;
   std::vector<float> scaled_y1, scaled_y2;  // the square-root scale's copies
+  // The points and extremes of the last automatic Y scaling: a replot of the
+  // same points (the plot just seen again, for its hardcopy) takes them as
+  // they are rather than passing over every point once more.
+  mutable std::optional<std::pair<IndexRange, YExtremes>> scaled;
 
   explicit Curves(const ProfPlotArgs& args) {
     // The spans may be longer than the counts; never read past either.
@@ -262,13 +280,6 @@ XRange plot_x_range(XRange request, std::span<const float> x1) {
   if (xr.lo > xr.hi) std::swap(xr.lo, xr.hi);
   return xr;
 }
-
-// The extremes that automatic Y scaling takes from the points first..last:
-// the first curve's finite values; the second curve's finite values above
-// zero, for points it has (before end2); the differences where both count.
-struct YExtremes {
-  float lo = HUGE_VALF, hi = -HUGE_VALF, lo2 = HUGE_VALF, hi2 = -HUGE_VALF, dlo = HUGE_VALF, dhi = -HUGE_VALF;
-};
 
 #if defined(__SSE2__)
 // The extremes four points at a time: a long histogram is scanned at every
@@ -372,11 +383,18 @@ void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& a
   };
   auto y1 = [&](int i) { return c.y1[static_cast<std::size_t>(i)]; };
   auto y2 = [&](int i) { return c.y2[static_cast<std::size_t>(i)]; };
+  // The points of each curve inside the X range last shown: a replot of the
+  // same range (for its hardcopy) finds the same ones.
+  XRange shown{std::nanf(""), std::nanf("")};
+  IndexRange r1, r2;
   while (true) {
     // 1. The X range. 2. The points of each curve inside it.
     const XRange xr = plot_x_range({asked.xmin, asked.xmax}, c.x1);
-    const IndexRange r1 = c.inside(c.x1, xr);
-    const IndexRange r2 = c.shared_x() ? r1 : c.inside(c.x2, xr);
+    if (!(xr.lo == shown.lo && xr.hi == shown.hi)) {
+      r1 = c.inside(c.x1, xr);
+      r2 = c.shared_x() ? r1 : c.inside(c.x2, xr);
+      shown = xr;
+    }
     // 3. The Y range.
     scale_y(dialogue, c, r1, asked);
     // 4. The frame and axes.
@@ -416,6 +434,36 @@ void ProfPlot::PROFPLOT(Plotter& plot, Dialogue& dialogue, const ProfPlotArgs& a
   }
 }
 
+namespace {
+
+// The extremes of points r1 of the curves.
+template <class Curves, class IndexRange>
+YExtremes y_extremes(const Curves& c, IndexRange r1) {
+  const int end2 = c.second ? std::min(c.n2, r1.last + 1) : r1.first;
+  YExtremes e;
+  bool found = false;
+#if defined(__SSE2__)
+  found = lane_extremes(c.y1, c.y2, c.raw_y1, c.raw_y2, c.sqrt_scale, c.difference, r1.first, r1.last,
+                        std::max(end2, r1.first), e);
+  if (!found) e = YExtremes{};
+#endif
+  for (int i = r1.first; !found && i <= r1.last; ++i) {
+    const float v = c.y1[static_cast<std::size_t>(i)];
+    if (std::isfinite(v)) e.lo = std::min(e.lo, v), e.hi = std::max(e.hi, v);
+    if (i >= end2) continue;
+    const float w = c.y2[static_cast<std::size_t>(i)];
+    if (!(w > 0.0f) || !std::isfinite(w)) continue;
+    e.lo2 = std::min(e.lo2, w), e.hi2 = std::max(e.hi2, w);
+    if (c.difference && std::isfinite(v)) {
+      const float d = c.difference_at(i);
+      e.dlo = std::min(e.dlo, d), e.dhi = std::max(e.dhi, d);
+    }
+  }
+  return e;
+}
+
+}  // namespace
+
 void ProfPlot::scale_y(Dialogue& dialogue, const Curves& c, IndexRange r1, const RangeAnswer& asked) {
   const int phases = highest_phase(c.marker_word);
   if (asked.kind == 'A') {
@@ -424,26 +472,8 @@ void ProfPlot::scale_y(Dialogue& dialogue, const Curves& c, IndexRange r1, const
     // the end. The second curve's values counted are all above zero: equal
     // values are then equal to the bit, and the join gives the very range
     // (zeros with their sign) that one running extreme over both gives.
-    const int end2 = c.second ? std::min(c.n2, r1.last + 1) : r1.first;
-    YExtremes e;
-    bool found = false;
-#if defined(__SSE2__)
-    found = lane_extremes(c.y1, c.y2, c.raw_y1, c.raw_y2, c.sqrt_scale, c.difference, r1.first, r1.last,
-                          std::max(end2, r1.first), e);
-    if (!found) e = YExtremes{};
-#endif
-    for (int i = r1.first; !found && i <= r1.last; ++i) {
-      const float v = c.y1[static_cast<std::size_t>(i)];
-      if (std::isfinite(v)) e.lo = std::min(e.lo, v), e.hi = std::max(e.hi, v);
-      if (i >= end2) continue;
-      const float w = c.y2[static_cast<std::size_t>(i)];
-      if (!(w > 0.0f) || !std::isfinite(w)) continue;
-      e.lo2 = std::min(e.lo2, w), e.hi2 = std::max(e.hi2, w);
-      if (c.difference && std::isfinite(v)) {
-        const float d = c.difference_at(i);
-        e.dlo = std::min(e.dlo, d), e.dhi = std::max(e.dhi, d);
-      }
-    }
+    if (!c.scaled || c.scaled->first != r1) c.scaled.emplace(r1, y_extremes(c, r1));
+    const YExtremes& e = c.scaled->second;
     float lo = std::min(e.lo, e.lo2), hi = std::max(e.hi, e.hi2), dlo = e.dlo, dhi = e.dhi;
     if (lo > hi) lo = hi = 0.0f;    // no point in range: an empty frame
     if (dlo > dhi) dlo = dhi = 0.0f;

@@ -158,7 +158,7 @@ int main() {
   std::printf("  baseline, observed points unthinned:     %8.1f ms  %8.1f KB\n", c.ms, c.bytes / 1024.0);
   std::size_t lines = 0;
   const double per_line = recording_ns_per_line(dir, lines);
-  std::printf("  PostScript recording of %zu lines and its copy to the file: %.1f ns per line (goal ~15)\n", lines,
+  std::printf("  PostScript recording of %zu lines and its copy to the file: %.1f ns per line\n", lines,
               per_line);
 
   fs::current_path(home);

@@ -170,32 +170,35 @@ std::string format_layout(std::string_view layout, const T&... values) {
   return out;
 }
 
+namespace impl {
+
+// Hands the values of one write to `emit` as one list: a list of single
+// values, the common case, is held on the stack.
+template <class Emit, class... T>
+void with_layout_values(Emit&& emit, const T&... values) {
+  if constexpr ((ScalarLayoutValue<T> && ...)) {
+    const std::array<LayoutValue, sizeof...(T)> v{layout_value(values)...};
+    emit(std::span<const LayoutValue>(v));
+  } else {
+    std::vector<LayoutValue> v;
+    (push_value(v, values), ...);
+    emit(std::span<const LayoutValue>(v));
+  }
+}
+
+}  // namespace impl
+
 // Writes each record followed by a line end.
 template <class... T>
 void write_line(std::ostream& out, std::string_view layout, const T&... values) {
-  if constexpr ((impl::ScalarLayoutValue<T> && ...)) {
-    // A list of single values, the common case, is held on the stack.
-    const std::array<LayoutValue, sizeof...(T)> v{impl::layout_value(values)...};
-    write_records(out, layout, v);
-  } else {
-    std::vector<LayoutValue> v;
-    (impl::push_value(v, values), ...);
-    write_records(out, layout, v);
-  }
+  impl::with_layout_values([&](std::span<const LayoutValue> v) { write_records(out, layout, v); }, values...);
 }
 
 // Appends each record followed by a line end to a text in memory, such as
 // the recording of a plot, which then costs no stream for each line.
 template <class... T>
 void write_line(std::string& out, std::string_view layout, const T&... values) {
-  if constexpr ((impl::ScalarLayoutValue<T> && ...)) {
-    const std::array<LayoutValue, sizeof...(T)> v{impl::layout_value(values)...};
-    append_records(out, layout, v);
-  } else {
-    std::vector<LayoutValue> v;
-    (impl::push_value(v, values), ...);
-    append_records(out, layout, v);
-  }
+  impl::with_layout_values([&](std::span<const LayoutValue> v) { append_records(out, layout, v); }, values...);
 }
 
 template <class... T>

@@ -167,8 +167,11 @@ class Tracer {
         const std::uint32_t word = at_or_below(&low[32 * g], &looked[32 * g], c);
         if (word == 0) continue;
         const std::size_t at = first + 32 * g;
+        // Bits of segments on the map only: the next word is touched only
+        // for a bit that lies in it, and so within the map.
         marks_[at >> 5] |= word << (at & 31);
-        if ((at & 31) != 0) marks_[(at >> 5) + 1] |= word >> (32 - (at & 31));
+        const std::uint32_t spill = (at & 31) != 0 ? word >> (32 - (at & 31)) : 0u;
+        if (spill != 0) marks_[(at >> 5) + 1] |= spill;
       }
     }
   }

@@ -27,6 +27,9 @@ namespace vesk {
 
 namespace {
 
+// How much of a map file is brought in at a time.
+constexpr std::size_t kMapWindowBytes = 2 * 1024 * 1024;
+
 #if defined(VESK_AVX2_DENSITIES)
 // How far ahead of the conversion the map file's values are fetched.
 constexpr std::size_t kPrefetchValues = 2048;
@@ -251,11 +254,18 @@ BulkVector<std::int16_t> read_sections(MapFile& map, const GridRecord& g, const 
   if (map.map_contents()) {
     FileImage& image = map.contents();
     const unsigned char* file = image.bytes().data();
+    const std::size_t span = static_cast<std::size_t>(per * rec);
+    // Sections are brought in and let go a window of them at a time: a
+    // window of a few megabytes keeps the file's part of the run small
+    // without two calls to the system for every section.
+    const int window = static_cast<int>(
+        std::clamp<std::size_t>(kMapWindowBytes / std::max<std::size_t>(span, 1), 1, static_cast<std::size_t>(std::max(n3, 1))));
     const bool whole = read_guarded(image, [&] {
       for (int k = 0; k < n3; ++k) {
         const std::int64_t offset = (2 + static_cast<std::int64_t>(k) * per) * rec;
-        const std::size_t span = static_cast<std::size_t>(per * rec);
-        image.bring_in(static_cast<std::size_t>(offset), span);
+        const int in_window = std::min(window, n3 - k / window * window);
+        const std::size_t window_start = static_cast<std::size_t>(offset) - static_cast<std::size_t>(k % window) * span;
+        if (k % window == 0) image.bring_in(window_start, static_cast<std::size_t>(in_window) * span);
         place_section(k, [&](std::int64_t q) {
           const unsigned char* p = file + offset + q * rec;
           if constexpr (std::endian::native == std::endian::little) {
@@ -267,8 +277,8 @@ BulkVector<std::int16_t> read_sections(MapFile& map, const GridRecord& g, const 
           }
         });
         // Only the sections still to come stay mapped in: a map read keeps
-        // the store and a section of the file resident, not the whole file.
-        image.done_with(static_cast<std::size_t>(offset), span);
+        // the store and a window of the file resident, not the whole file.
+        if (k % window == in_window - 1) image.done_with(window_start, static_cast<std::size_t>(in_window) * span);
       }
     });
     if (!whole)

@@ -103,9 +103,19 @@ class Tracer {
         col_words_((static_cast<std::size_t>(NY) + 63) / 64),
         row_done_(row_words_ * static_cast<std::size_t>(NY)),
         col_done_(col_words_ * static_cast<std::size_t>(NX)),
-        plane_(2 * static_cast<std::size_t>(NX) * static_cast<std::size_t>(NY)) {
+        plane_(2 * static_cast<std::size_t>(NX) * static_cast<std::size_t>(NY)),
+        seen_(plane_, kUnseen) {
     for (int n = 1; n < NCV; ++n)
       if (!(CV[n - 1] <= CV[n])) ascending_ = false;
+    for (int j = 1; j <= NY; ++j)
+      for (int i = 1; i <= NX; ++i) {
+        if (z(i, j) > ZMAX_) continue;
+        for (int L = 1; L <= 2; ++L) {
+          if (L == 1 ? i == NX : j == NY) continue;
+          if ((L == 1 ? z(i + 1, j) : z(i, j + 1)) > ZMAX_) continue;
+          seen_[bit(i, j, L, 1) - 1] = static_cast<std::uint8_t>(classify(i, j, L));
+        }
+      }
   }
 
   // Runs one pass of spiral searches from start; returns the start point for
@@ -114,6 +124,15 @@ class Tracer {
     boundary_ = boundary;
     std::fill(row_done_.begin(), row_done_.end(), 0);
     std::fill(col_done_.begin(), col_done_.end(), 0);
+    // The boundary pass has nothing to look at in a point whose segments
+    // all lie between two cells on the map (or are not looked at): such a
+    // point is passed as one found empty, and the spiral walks over it.
+    if (boundary)
+      for (int j = 1; j <= NY_; ++j)
+        for (int i = 1; i <= NX_; ++i) {
+          const std::size_t s = bit(i, j, 1, 1) - 1;
+          if (!edge_segment(seen_[s]) && !edge_segment(seen_[s + 1])) set_done(i, j);
+        }
     SpiralWalk walk(NX_, NY_);
     walk.start(start);
     const auto first_open = [this](const GridRun& r) {
@@ -146,18 +165,14 @@ class Tracer {
     std::vector<float> low(groups * 32, 0.0f);  // the lower end; one that is not a number counts as above every level
     std::vector<std::uint32_t> looked(groups * 32, 0);  // all ones for a segment looked at
     for (int j = 1; j <= NY_; ++j)
-      for (int i = 1; i <= NX_; ++i) {
-        const float Z1 = z(i, j);
-        if (Z1 > ZMAX_) continue;
+      for (int i = 1; i <= NX_; ++i)
         for (int L = 1; L <= 2; ++L) {
-          if (L == 1 ? i == NX_ : j == NY_) continue;
-          const float Z2 = L == 1 ? z(i + 1, j) : z(i, j + 1);
-          if (Z2 > ZMAX_ || classify(i, j, L) == 3) continue;
           const std::size_t s = bit(i, j, L, 1) - 1;
+          if (seen_[s] >= 3) continue;
+          const float Z1 = z(i, j), Z2 = L == 1 ? z(i + 1, j) : z(i, j + 1);
           looked[s] = ~0u;
           low[s] = Z1 < Z2 || std::isnan(Z2) ? Z1 : Z2;
         }
-      }
     for (int n = 1; n <= NCV_; ++n) {
       const float c = CV_[n - 1];
       const std::size_t first = bit(1, 1, 1, n);
@@ -270,11 +285,9 @@ class Tracer {
     const float Z1 = z(i, j);
     if (!(Z1 > ZMAX_)) {
       for (int L = 1; L <= 2; ++L) {
-        if (L == 1 ? i == NX_ : j == NY_) continue;
+        const int IX = seen_[bit(i, j, L, 1) - 1];
+        if (IX >= 3 || (boundary_ && IX == 0)) continue;
         const float Z2 = L == 1 ? z(i + 1, j) : z(i, j + 1);
-        if (Z2 > ZMAX_) continue;
-        const int IX = classify(i, j, L);
-        if (IX == 3 || (boundary_ && IX == 0)) continue;
         // The first unmarked level crossing the segment is traced. Levels
         // above both ends are left alone, and with ascending levels the first
         // such one ends the segment. Levels at or below both ends are marked
@@ -403,6 +416,13 @@ class Tracer {
   std::size_t row_words_, col_words_;
   std::vector<std::uint64_t> row_done_, col_done_;
   std::size_t plane_;                // bits of one level in the mark map
+  // What the searches see of each segment, in the order of its bits in one
+  // level's part of the map: which cells beside it are on the map
+  // (classify), or kUnseen for a segment not looked at (off the grid, or an
+  // end past the limit). It does not change during a call.
+  static constexpr std::uint8_t kUnseen = 4;
+  std::vector<std::uint8_t> seen_;
+  static bool edge_segment(std::uint8_t seen) { return seen == 1 || seen == 2; }
   bool ascending_ = true;            // the levels ascend, as the viewer keeps them
 };
 

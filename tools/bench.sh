@@ -19,7 +19,7 @@ done
 # of its input (build-bench/whole_run); the medians and their ratio are
 # printed, elapsed and CPU time, with the page faults and the peak resident
 # memory of one run.
-RUNS=${RUNS:-7}
+RUNS=${RUNS:-21}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 tools/make_bench_inputs.py "$work"

@@ -119,7 +119,7 @@ void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, Curren
     const unsigned char* record = prof.image.bytes().data();
     // Record by record, without branches on the values: a long histogram
     // is read here at every load.
-    std::uint32_t special = 0;  // exponent bits of every value kept: all ones somewhere for a value that is not a number
+    std::uint32_t special = 0;  // 1 once a value kept is not a finite number (its exponent bits all ones)
     bool calculated = false;
     int flags = 0;
     for (int first = 0; first < npts; first += ProfileFile::kPointsPerRecord, record += ProfileFile::kRecordBytes) {

@@ -39,6 +39,18 @@ FileLock::Result FileLock::try_lock(const std::string& name) {
   return Result::kLocked;
 }
 
+bool FileLock::cut(unsigned long long length) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  int rc;
+  do {
+    rc = ::ftruncate(fd_, static_cast<off_t>(length));
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
 void FileLock::release() {
   if (fd_ < 0) return;
   ::close(fd_);  // closing the file ends its lock

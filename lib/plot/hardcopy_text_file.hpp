@@ -25,7 +25,9 @@ class HardcopyTextFile {
   // The printer file of the run (NAME.PS, NAME.HGL), taken for this run when
   // the hardcopy option is answered (RunFile) ...
   void take_run_file(const std::string& file_name) { run_file_.take(file_name); }
-  // ... and opened, emptied, at the first hardcopy (taken then if not before).
+  // ... and opened at the first hardcopy (taken then if not before). An
+  // older file of that name is written over and cut, when the file is
+  // closed, to what this run wrote.
   void open_run_file(const std::string& file_name);
   // A file of one plot (an EPS file): written under a name of its own and put
   // in place by close(), so that no reader ever sees half of it.
@@ -39,7 +41,10 @@ class HardcopyTextFile {
   void abandon();
 
  private:
-  void open_stream(const std::string& path, const std::string& name);
+  void open_stream(const std::string& path, const std::string& name, bool over = false);
+  // The end of what this run wrote to a file it writes over: tellp, or where
+  // the last whole page ended when the stream has failed.
+  long long written_end();
 
   std::ostream& console_;
   UnitTable& units_;
@@ -47,6 +52,8 @@ class HardcopyTextFile {
   RunFile run_file_;
   std::optional<PendingFile> pending_;
   int unit_ = 0;
+  bool over_ = false;          // the file is written over, to be cut when closed
+  long long page_end_ = 0;     // where the last page flushed whole ended
 };
 
 }  // namespace vesk

@@ -769,6 +769,38 @@ INSTANTIATE_TEST_SUITE_P(
                       // The stop comes at the second plot's title: its file is never begun.
                       StopCase{"A\nY\nE\nY\nFirst\nFIRST\nY\n", "FIRST.EPS", {"showpage", "%%Trailer"}}));
 
+// An older, longer printer file is written over: whether the run ends or
+// stops, the file holds this run's plot alone, exactly as a run writing a new
+// file leaves it.
+TEST_F(PlotterTest, OlderLongerPrinterFileIsCutToThisRunsPlot) {
+  for (const char* ext : {"PS", "HGL"}) {
+    for (const bool stop : {false, true}) {
+      SCOPED_TRACE(std::string(ext) + (stop ? ", run stop" : ", end"));
+      const std::string name = std::string("NACL.") + ext, option = ext == std::string("PS") ? "B" : "A";
+      // The second plot's hardcopy question meets the end of input: a run stop.
+      const std::string typed = "A\nY\n" + option + "\nY\n";
+      std::string fresh;
+      for (const bool older : {false, true}) {
+        fs::remove(name);
+        if (older) std::ofstream(name) << std::string(200000, 'x') << "\n%%EOF\n";
+        {
+          PlotRun run(typed);
+          run.plotter.SCREENOPT("NACL");
+          draw_small_plot(run.plotter);
+          if (stop) {
+            EXPECT_THROW(draw_small_plot(run.plotter), RunStop);
+          } else {
+            run.plotter.PLOTEND();
+          }
+        }
+        if (!older) fresh = test::file_text(name);
+      }
+      EXPECT_EQ(test::file_text(name), fresh);
+      EXPECT_EQ(fresh.find('x'), std::string::npos);
+    }
+  }
+}
+
 // Two runs with one experiment in one directory: the printer file is taken
 // by the first run at its hardcopy option; the second says so at its first
 // hardcopy and writes beside it. Each file is the file of a run made alone.

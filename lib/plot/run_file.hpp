@@ -28,6 +28,10 @@ class RunFile {
   // At the first hardcopy: the file is about to be written. When it is not
   // the name the run asked for, says so in one line on the console.
   void start_writing(std::ostream& console);
+  // Whether this run holds the file's lock, and the file cut to `length`
+  // bytes through it; false (errno set) when it cannot be cut.
+  bool held() const { return lock_.held(); }
+  bool cut(unsigned long long length) { return lock_.cut(length); }
   void release();
 
  private:

@@ -10,9 +10,9 @@ namespace vesk {
 
 namespace {
 
-// The room the first plot's drawing takes: a huge page, some 52,000
-// operations.
-constexpr std::size_t kFirstPlotBytes = 2 * 1024 * 1024;
+// The operations the first plot's drawing takes room for (384 kB): a
+// pattern of 200,000 points draws some 19,000, a fine section some 17,000.
+constexpr std::size_t kFirstPlotOps = 32 * 1024;
 
 // A one-letter answer among the allowed letters (the rest of the answer blank).
 bool one_of(const std::string& answer, std::string_view letters) {
@@ -136,10 +136,10 @@ void Plotter::PLOTOPEN() {
     drawing_.page = page_;
     drawing_.ops.clear();
     // A long powder pattern or a fine section records tens of thousands of
-    // operations. The first plot of a run takes room for them at once, a
-    // block of huge pages, rather than growing through copies into ever
-    // larger blocks that the kernel zero-fills page by page.
-    if (drawing_.ops.capacity() == 0) drawing_.ops.reserve(kFirstPlotBytes / sizeof(PageOp));
+    // operations. The first plot of a run takes room for them at once, its
+    // pages supplied in one call, rather than growing through copies into
+    // ever larger blocks that the kernel supplies page by page.
+    if (drawing_.ops.capacity() == 0) drawing_.ops.reserve(kFirstPlotOps);
     pen_recorded_ = false;
     recording_.open();
     recording_active_ = true;

@@ -106,7 +106,7 @@ class Plotter {
   void ask_file_name(std::string_view extension, std::string& file_name);
   template <class Op>
   void record(Op op) {
-    drawing_.ops.emplace_back(std::move(op));
+    drawing_.ops.push_back(std::move(op));
   }
   int page_x(float x) const;
   int page_y(float y) const;

@@ -432,7 +432,8 @@ TEST_P(LoadPoints, EveryPointFromItsRecordAndSlot) {
   ASSERT_EQ(r.load(7, "PNT "), "<none>") << r.out.str();
   ASSERT_EQ(r.hist.NPTS, 29);
   for (auto* v : {&r.hist.PLOTX, &r.hist.PLOTY1, &r.hist.PLOTY2}) EXPECT_EQ(v->size(), 29u);
-  for (int i : {1, 14, 15, 28, 29}) {
+  for (int i = 1; i <= 29; ++i) {
+    if (i == 3 || i == 5) continue;  // checked below
     SCOPED_TRACE(i);
     EXPECT_FLOAT_EQ(r.hist.HX[i - 1], static_cast<float>(i));  // microseconds to milliseconds
     EXPECT_FLOAT_EQ(r.hist.HOBS[i - 1], 10.0f + i);
@@ -447,6 +448,7 @@ TEST_P(LoadPoints, EveryPointFromItsRecordAndSlot) {
   EXPECT_EQ(r.hist.HINC[2], 0.0f);
   EXPECT_EQ(r.hist.HWGT[2], 0.0f);
   EXPECT_FLOAT_EQ(r.hist.HWGT[4], GetParam().unweighted_wgt);
+  EXPECT_FLOAT_EQ(r.hist.HOBS[4], 15.0f);
   EXPECT_EQ(r.hist.ORFLAGS, 1 | 2 | 4 | (1 << 15));
   EXPECT_TRUE(r.hist.CALCOK);
 }
@@ -457,13 +459,23 @@ INSTANTIATE_TEST_SUITE_P(
                       PointsCase{bakgd(1, 6, 'N', 3), 0.0f}),  // not refined
     testing::Printed{});
 
-TEST(LoadHistogram, NoPositiveCalculatedIntensity) {
-  TempDir dir;
-  Loader r;
-  r.open(tof_records(2));
-  write_bytes("ABC.P07", profile_bytes({{0, 1000, 5, 0, 1, 0, 1}, {0, 2000, 5, -3, 1, 0, 1}}));
-  ASSERT_EQ(r.load(7, "PNT "), "<none>") << r.out.str();
-  EXPECT_FALSE(r.hist.CALCOK);
+// Calculated intensities are there when any point has one above zero, the
+// background added to it or not.
+TEST(LoadHistogram, CalculatedIntensityWhenAnyPointHasOne) {
+  struct Case {
+    int npts, positive;  // the one point with a calculated intensity above zero, 0 for none
+  };
+  for (const Case c : {Case{2, 0}, Case{29, 0}, Case{29, 7}, Case{29, 14}}) {
+    SCOPED_TRACE(::testing::Message() << c.npts << " points, positive " << c.positive);
+    TempDir dir;
+    Loader r;
+    r.open(tof_records(c.npts));
+    std::vector<Pt> pts;
+    for (int i = 1; i <= c.npts; ++i) pts.push_back({0, 1000.0f * i, 5, i == c.positive ? 0.5f : -3.0f * (i % 2), 1, 4, 1});
+    write_bytes("ABC.P07", profile_bytes(pts));
+    ASSERT_EQ(r.load(7, "PNT "), "<none>") << r.out.str();
+    EXPECT_EQ(r.hist.CALCOK, c.positive != 0);
+  }
 }
 
 // --- Bad experiment records and profile files ---

@@ -12,6 +12,11 @@
 #include <filesystem>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 #include "console/ioerr.hpp"
 #include "console/layout.hpp"
 #include "base/run_stop.hpp"
@@ -26,6 +31,64 @@ namespace {
 
 // How far ahead of the conversion the profile records are fetched.
 constexpr int kPrefetchRecords = 16;
+
+#if defined(__SSE2__)
+// READPROF's conversion of four points of a record at once, point by point
+// the same operations and bits as one at a time. The words are the file's,
+// little-endian, as the processor holds them.
+class FourPoints {
+ public:
+  // What the points converted so far show: lanes of values that are not
+  // numbers, of calculated values above zero, and the flags joined.
+  struct Found {
+    __m128i special = _mm_setzero_si128(), flags = _mm_setzero_si128();
+    __m128 calculated = _mm_setzero_ps();
+    void add_to(std::uint32_t& any_special, bool& any_calculated, int& all_flags) const {
+      any_special |= _mm_movemask_epi8(special) != 0 ? 1u : 0u;
+      any_calculated |= _mm_movemask_ps(calculated) != 0;
+      alignas(16) int f[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(f), flags);
+      all_flags |= f[0] | f[1] | f[2] | f[3];
+    }
+  };
+
+  FourPoints(float per_unit, int unweighted)
+      : per_unit_(_mm_set1_ps(per_unit)), excluded_(_mm_set1_epi32(kExcludedBit)),
+        unweighted_(_mm_set1_epi32(unweighted)), exponent_(_mm_set1_epi32(0x7F800000)) {}
+
+  // The points whose words start at p, into to[0..4][0..3] (HX, HOBS, HCALC,
+  // HINC, HWGT) and flag[0..3].
+  void convert(const unsigned char* p, const std::array<float*, 5>& to, int* flag, Found& found) const {
+    const auto* w = reinterpret_cast<const float*>(p);
+    constexpr int n = ProfileFile::kWordsPerPoint;
+    // Words 0-3 (flag, x, observed, calculated) and 4-7 (incident, the
+    // calculated background, weight, unused) of each point.
+    __m128 a0 = _mm_loadu_ps(w), a1 = _mm_loadu_ps(w + n), a2 = _mm_loadu_ps(w + 2 * n), a3 = _mm_loadu_ps(w + 3 * n);
+    __m128 b0 = _mm_loadu_ps(w + 4), b1 = _mm_loadu_ps(w + n + 4), b2 = _mm_loadu_ps(w + 2 * n + 4),
+           b3 = _mm_loadu_ps(w + 3 * n + 4);
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    const __m128i flags = _mm_castps_si128(a0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 kept = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(flags, excluded_), zero));
+    const __m128 weighted = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(flags, unweighted_), zero));
+    const __m128 values[5] = {_mm_div_ps(a1, per_unit_), _mm_and_ps(a2, kept), _mm_and_ps(_mm_add_ps(a3, b1), kept),
+                              _mm_and_ps(b0, kept), _mm_and_ps(b2, weighted)};
+    for (int v = 0; v < 5; ++v) {
+      _mm_storeu_ps(to[v], values[v]);
+      const __m128i e = _mm_and_si128(_mm_castps_si128(values[v]), exponent_);
+      found.special = _mm_or_si128(found.special, _mm_cmpeq_epi32(e, exponent_));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(flag), flags);
+    found.calculated = _mm_or_ps(found.calculated, _mm_cmpgt_ps(a3, _mm_setzero_ps()));
+    found.flags = _mm_or_si128(found.flags, flags);
+  }
+
+ private:
+  __m128 per_unit_;
+  __m128i excluded_, unweighted_, exponent_;
+};
+#endif
 
 }  // namespace
 
@@ -122,6 +185,34 @@ void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, Curren
     std::uint32_t special = 0;  // 1 once a value kept is not a finite number (its exponent bits all ones)
     bool calculated = false;
     int flags = 0;
+    // Point k from the nine words at p.
+    auto convert = [&](const unsigned char* p, std::size_t k) {
+      const int flag = little_endian_int(p);
+      const float yobs = little_endian_float(p + 8);
+      const float ycalc = little_endian_float(p + 12);
+      // An excluded point takes no part in the fit; nothing of it is plotted.
+      const std::uint32_t kept = (flag & kExcludedBit) != 0 ? 0u : ~0u;
+      const std::uint32_t weighted = (flag & unweighted) != 0 ? 0u : ~0u;
+      const float values[5] = {little_endian_float(p + 4) / per_unit, yobs, ycalc + little_endian_float(p + 20),
+                               little_endian_float(p + 16), little_endian_float(p + 24)};
+      const std::uint32_t masks[5] = {~0u, kept, kept, kept, weighted};
+      float* to[5] = {&hist.HX[k], &hist.HOBS[k], &hist.HCALC[k], &hist.HINC[k], &hist.HWGT[k]};
+      for (int v = 0; v < 5; ++v) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(values[v]) & masks[v];
+        *to[v] = std::bit_cast<float>(bits);
+        special |= ~bits & 0x7F800000u ? 0u : 1u;
+      }
+      hist.HFLAG[k] = flag;
+      calculated |= ycalc > 0.0f;
+      flags |= flag;
+    };
+#if defined(__SSE2__)
+    // Four points at a time, the same operations on each: their first eight
+    // words are loaded as two rows each and turned into columns, one per
+    // value. A point's words lie in its record, so the loads stay in it.
+    const FourPoints four(per_unit, unweighted);
+    FourPoints::Found found;
+#endif
     for (int first = 0; first < npts; first += ProfileFile::kPointsPerRecord, record += ProfileFile::kRecordBytes) {
       const int in_record = std::min(ProfileFile::kPointsPerRecord, npts - first);
       // The file's pages come from the page cache, not from the processor's
@@ -129,29 +220,21 @@ void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, Curren
       // converted.
       for (int line = 0; line < ProfileFile::kRecordBytes; line += 64)
         __builtin_prefetch(record + kPrefetchRecords * ProfileFile::kRecordBytes + line);
-      for (int slot = 0; slot < in_record; ++slot) {
-        const unsigned char* p = record + 4 * ProfileFile::kWordsPerPoint * slot;
-        const int flag = little_endian_int(p);
-        const float yobs = little_endian_float(p + 8);
-        const float ycalc = little_endian_float(p + 12);
-        // An excluded point takes no part in the fit; nothing of it is plotted.
-        const std::uint32_t kept = (flag & kExcludedBit) != 0 ? 0u : ~0u;
-        const std::uint32_t weighted = (flag & unweighted) != 0 ? 0u : ~0u;
-        const float values[5] = {little_endian_float(p + 4) / per_unit, yobs, ycalc + little_endian_float(p + 20),
-                                 little_endian_float(p + 16), little_endian_float(p + 24)};
-        const std::uint32_t masks[5] = {~0u, kept, kept, kept, weighted};
+      int slot = 0;
+#if defined(__SSE2__)
+      for (; slot + 4 <= in_record; slot += 4) {
         const std::size_t k = static_cast<std::size_t>(first + slot);
-        float* to[5] = {&hist.HX[k], &hist.HOBS[k], &hist.HCALC[k], &hist.HINC[k], &hist.HWGT[k]};
-        for (int v = 0; v < 5; ++v) {
-          const std::uint32_t bits = std::bit_cast<std::uint32_t>(values[v]) & masks[v];
-          *to[v] = std::bit_cast<float>(bits);
-          special |= ~bits & 0x7F800000u ? 0u : 1u;
-        }
-        hist.HFLAG[k] = flag;
-        calculated |= ycalc > 0.0f;
-        flags |= flag;
+        four.convert(record + 4 * ProfileFile::kWordsPerPoint * slot,
+                     {&hist.HX[k], &hist.HOBS[k], &hist.HCALC[k], &hist.HINC[k], &hist.HWGT[k]}, &hist.HFLAG[k],
+                     found);
       }
+#endif
+      for (; slot < in_record; ++slot)
+        convert(record + 4 * ProfileFile::kWordsPerPoint * slot, static_cast<std::size_t>(first + slot));
     }
+#if defined(__SSE2__)
+    found.add_to(special, calculated, flags);
+#endif
     hist.CALCOK = calculated;
     hist.ORFLAGS = flags;
     finite = special == 0;

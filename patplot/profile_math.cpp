@@ -29,6 +29,14 @@ struct TofRoot {
     const float t = x - zero;
     return 2.0f * t / (lin + std::sqrt(lin2 + quad4 * t));
   }
+#if defined(__SSE2__)
+  // Four at a time: the same operations, each rounded as the one above.
+  __m128 operator()(__m128 x) const {
+    const __m128 t = _mm_sub_ps(x, _mm_set1_ps(zero));
+    const __m128 root = _mm_sqrt_ps(_mm_add_ps(_mm_set1_ps(lin2), _mm_mul_ps(_mm_set1_ps(quad4), t)));
+    return _mm_div_ps(_mm_mul_ps(_mm_set1_ps(2.0f), t), _mm_add_ps(_mm_set1_ps(lin), root));
+  }
+#endif
   float zero, lin, lin2, quad4;
 };
 
@@ -62,9 +70,24 @@ XRange PLOTPREP(const PlotOptions& options, CurrentHistogram& hist) {
   // x first, the x quantity decided once for the whole curve.
   if (!dspace) {
     std::copy_n(hx.begin(), n, plotx.begin());
-  } else if (h.xkind() == 'T' && h.TOFQUAD != 0.0f) {
-    const TofRoot d(h);
-    for (std::size_t i = 0; i < n; ++i) plotx[i] = d(hx[i]);
+  } else if (h.xkind() == 'T') {
+    // A time of flight, the default x of a pulsed-source histogram: four
+    // points at a time where the processor allows.
+    std::size_t i = 0;
+    if (h.TOFQUAD != 0.0f) {
+      const TofRoot d(h);
+#if defined(__SSE2__)
+      for (; i + 4 <= n; i += 4) _mm_storeu_ps(&plotx[i], d(_mm_loadu_ps(&hx[i])));
+#endif
+      for (; i < n; ++i) plotx[i] = d(hx[i]);
+    } else {
+      const float zero = h.XZERO, lin = h.TOFLIN;
+#if defined(__SSE2__)
+      for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(&plotx[i], _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(&hx[i]), _mm_set1_ps(zero)), _mm_set1_ps(lin)));
+#endif
+      for (; i < n; ++i) plotx[i] = (hx[i] - zero) / lin;
+    }
   } else {
     for (std::size_t i = 0; i < n; ++i) plotx[i] = dspacing(h, hx[i]);
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -120,6 +122,30 @@ TEST(PlotPrep, DSpacingRangeRunsFromSmallestD) {
   EXPECT_FLOAT_EQ(px[0], 2.0f);  // zero quadratic constant: d = t/TOFLIN
   EXPECT_EQ(r.lo, px[0]);
   EXPECT_EQ(r.hi, px[2]);
+}
+
+// Times of flight become d point by point as dspacing gives it, bit for bit,
+// with a quadratic constant or without, however many points there are.
+TEST(PlotPrep, TimeOfFlightDSpacingOfEveryPoint) {
+  for (const float quad : {-1.5f, 0.0f, 2.25f}) {
+    for (const int n : {1, 4, 11}) {
+      SCOPED_TRACE(::testing::Message() << "TOFQUAD " << quad << ", " << n << " points");
+      std::vector<float> x;
+      for (int i = 0; i < n; ++i) x.push_back(0.37f + 1.913f * static_cast<float>(i * i));
+      const std::vector<float> one(x.size(), 1.0f);
+      CurrentHistogram hist = points(x, one, one, one);
+      hist.header.type_code = "PNT ";
+      hist.header.TOFLIN = 5.03f;
+      hist.header.TOFQUAD = quad;
+      hist.header.XZERO = 0.41f;
+      PlotOptions o;
+      o.DSPACE = true;
+      PLOTPREP(o, hist);
+      for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(hist.PLOTX[i]), std::bit_cast<std::uint32_t>(dspacing(hist.header, x[i])))
+            << "point " << i;
+    }
+  }
 }
 
 std::vector<float> ramp(int n, float x0, float dx) {

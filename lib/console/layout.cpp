@@ -915,13 +915,15 @@ constexpr std::size_t kPlainRoom = 256;
 
 // The record of a plain layout with an integer for each of its I fields, and
 // its line end, put into buf: what the edit list walk writes then, each text
-// and integer in turn. Returns its length, or 0 when the layout or the values
-// need the walk or the record may not fit.
-inline std::size_t write_plain(const ParsedLayout& p, std::span<const LayoutValue> values, char* buf) {
-  if (p.plain.empty() || values.size() != p.plain_integers) return 0;
+// and integer in turn. integer(k) is the k-th of the count values, nullptr
+// when it is not an integer. Returns the record's length, or 0 when the
+// layout or the values need the walk or the record may not fit.
+template <class Integer>
+inline std::size_t write_plain(const ParsedLayout& p, std::size_t count, Integer integer, char* buf) {
+  if (p.plain.empty() || count != p.plain_integers) return 0;
   char* to = buf;
   char* const stop = buf + kPlainRoom - 1;  // the line end always has its place
-  const LayoutValue* value = values.data();
+  std::size_t value = 0;
   for (const PlainStep& step : p.plain) {
     if (step.length != 0) {
       // The whole held text is copied, one move; only its length counts.
@@ -930,13 +932,17 @@ inline std::size_t write_plain(const ParsedLayout& p, std::span<const LayoutValu
       to += step.length;
       continue;
     }
-    const long long* v = std::get_if<long long>(value++);
+    const long long* v = integer(value++);
     if (v == nullptr || std::max(step.w, 0) + kIntDigits > stop - to) return 0;
     to = put_i(to, *v, step.w, step.m, false);
     if (to == nullptr) return 0;
   }
   *to++ = '\n';
   return static_cast<std::size_t>(to - buf);
+}
+
+inline std::size_t write_plain(const ParsedLayout& p, std::span<const LayoutValue> values, char* buf) {
+  return write_plain(p, values.size(), [&](std::size_t k) { return std::get_if<long long>(&values[k]); }, buf);
 }
 
 // The records of one write, each followed by a line end, appended to lines.
@@ -1159,6 +1165,29 @@ void write_records(std::ostream& out, std::string_view layout, std::span<const L
   lines.clear();
   impl::write_into(lines, parsed, values, nullptr);
   impl::put(out, lines);
+}
+
+Layout::Layout(std::string_view text)
+    : parsed_(std::make_shared<const impl::ParsedLayout>(impl::LayoutParser(text).parse())) {}
+
+void LineBlock::write(const Layout& layout, std::span<const long long> values) {
+  if (kBlock - used_ < impl::kPlainRoom) flush();
+  const std::size_t n =
+      impl::write_plain(*layout.parsed_, values.size(), [&](std::size_t k) { return &values[k]; }, block_ + used_);
+  if (n != 0) {
+    used_ += n;
+    return;
+  }
+  // A layout the block cannot hold a line of is written as write_line writes
+  // it, after the lines held.
+  flush();
+  const std::vector<LayoutValue> v(values.begin(), values.end());
+  impl::write_into(out_, *layout.parsed_, v, nullptr);
+}
+
+void LineBlock::flush() {
+  out_.append(block_, used_);
+  used_ = 0;
 }
 
 void append_records(std::string& out, std::string_view layout, std::span<const LayoutValue> values) {

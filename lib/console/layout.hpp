@@ -63,6 +63,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
@@ -200,6 +201,50 @@ template <class... T>
 void write_line(std::string& out, std::string_view layout, const T&... values) {
   impl::with_layout_values([&](std::span<const LayoutValue> v) { append_records(out, layout, v); }, values...);
 }
+
+namespace impl {
+struct ParsedLayout;
+}
+
+// A layout parsed once where it is declared, for the lines a long plot
+// recording writes by the thousand. It writes as write_line with its text does.
+class Layout {
+ public:
+  explicit Layout(std::string_view text);
+
+ private:
+  friend class LineBlock;
+  std::shared_ptr<const impl::ParsedLayout> parsed_;
+};
+
+// Lines appended to a text held in memory a block at a time: a recording of
+// tens of thousands of short lines costs no growth of the text for each one.
+// The text holds every line written once flush() or the destructor has run;
+// nothing else may be appended to it meanwhile.
+class LineBlock {
+ public:
+  explicit LineBlock(std::string& out) : out_(out) {}
+  ~LineBlock() { flush(); }
+  LineBlock(const LineBlock&) = delete;
+  LineBlock& operator=(const LineBlock&) = delete;
+
+  // write_line(out, layout, values...) for integer values.
+  template <class... I>
+    requires(std::is_integral_v<I> && ...)
+  void write(const Layout& layout, I... values) {
+    const std::array<long long, sizeof...(I)> v{static_cast<long long>(values)...};
+    write(layout, std::span<const long long>(v));
+  }
+  void write(const Layout& layout, std::span<const long long> values);
+  // Puts the lines held into the text.
+  void flush();
+
+ private:
+  static constexpr std::size_t kBlock = 4096;
+  std::string& out_;
+  std::size_t used_ = 0;
+  char block_[kBlock];
+};
 
 template <class... T>
 bool read_layout(std::string_view record, std::string_view layout, T&... targets) {

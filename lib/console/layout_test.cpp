@@ -283,6 +283,36 @@ TEST(Layout, TextsAndIntegerFieldsWithAnyList) {
   EXPECT_EQ(recording, "%!PS\nn    70 2472 m\n 1.0 0.5 0.0 srgb\n");
 }
 
+// A layout parsed once and lines gathered in blocks give the text write_line
+// gives, line for line: the plain lines, the ones the block cannot hold (a
+// layout with other fields, a value list that does not fit it), and enough
+// of them to fill several blocks.
+TEST(Layout, LineBlocksWriteAsWriteLine) {
+  struct Case {
+    const char* layout;
+    std::vector<long long> values;
+  } cases[] = {
+      {"('n ',2I5,' m')", {70, 2472}}, {"('n ',2I5,' m')", {70}},  {"('n ',2I5,' m')", {1, 2, 3}},
+      {"(2I5,' l')", {99999, -100000}}, {"('st')", {}},            {"(I0.0,' z ',I2.2)", {0, 5}},
+      {"(I3,F6.2)", {7, 2}},           {"(A,I4)", {1, 2}},         {"(' PU',I5,',',I5,';')", {-3, 4}},
+  };
+  std::string expected = "%!PS\n", got = expected;
+  {
+    LineBlock block(got);
+    for (int round = 0; round < 300; ++round)
+      for (const Case& c : cases) {
+        std::vector<LayoutValue> v(c.values.begin(), c.values.end());
+        append_records(expected, c.layout, v);
+        block.write(Layout(c.layout), c.values);
+      }
+    block.flush();
+    EXPECT_EQ(got, expected);
+    block.write(Layout("('n ',2I5,' m')"), 1, 2);
+    expected += "n     1    2 m\n";
+  }
+  EXPECT_EQ(got, expected);
+}
+
 // With nothing to place the values in, the write ends instead of looping.
 TEST(Layout, ValuesWithoutDataEditsDoNotLoop) {
   EXPECT_EQ(format_layout("(' Map parameters:')", 1, 2), " Map parameters:");

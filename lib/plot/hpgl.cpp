@@ -11,12 +11,21 @@ namespace vesk {
 
 void HpglFormat::record(const PlotDrawing& drawing, std::string& out) {
   write_line(out, "(' IP;SP1;VS;PA;WU0')");
+  static const Layout kUp("(' PU',I5,',',I5,';')"), kDown("(' PD',I5,',',I5,';')");
+  // Pen moves go through a block; the few other lines follow what it holds.
+  LineBlock lines(out);
   for (const PageOp& op : drawing.ops) {
     if (const auto* m = std::get_if<PageMove>(&op)) {
-      write_line(out, "(' PU',I5,',',I5,';')", m->x, m->y);
-    } else if (const auto* d = std::get_if<PageDraw>(&op)) {
-      write_line(out, "(' PD',I5,',',I5,';')", d->x, d->y);
-    } else if (const auto* p = std::get_if<PagePen>(&op)) {
+      lines.write(kUp, m->x, m->y);
+      continue;
+    }
+    if (const auto* d = std::get_if<PageDraw>(&op)) {
+      lines.write(kDown, d->x, d->y);
+      continue;
+    }
+    if (std::holds_alternative<PageStroke>(op)) continue;
+    lines.flush();
+    if (const auto* p = std::get_if<PagePen>(&op)) {
       write_pen(p->pen, out);
     } else if (const auto* t = std::get_if<PageText>(&op)) {
       const float radians = t->angle * kDegree;
@@ -30,6 +39,7 @@ void HpglFormat::record(const PlotDrawing& drawing, std::string& out) {
     // A line path needs no end on a pen plotter: PageStroke writes nothing,
     // and an image (PageImage) cannot be drawn with pens.
   }
+  lines.flush();
   write_line(out, "(' PU 1000,1000;SP0;PG;')");
 }
 

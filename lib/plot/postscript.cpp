@@ -70,14 +70,25 @@ void PostScriptFormat::record(const PlotDrawing& drawing, std::string& out) {
   // characters: the recording of a long plot takes its room once rather than
   // doubling (and copying) it as it fills.
   out.reserve(out.size() + 16 * (drawing.ops.size() + 1));
+  static const Layout kMove("('n ',2I5,' m')"), kDraw("(2I5,' l')"), kStroke("('st')");
+  // Moves, draws and strokes go through a block; the few other lines follow
+  // what it holds.
+  LineBlock lines(out);
   for (const PageOp& op : drawing.ops) {
     if (const auto* m = std::get_if<PageMove>(&op)) {
-      write_line(out, "('n ',2I5,' m')", m->x, m->y);
-    } else if (const auto* d = std::get_if<PageDraw>(&op)) {
-      write_line(out, "(2I5,' l')", d->x, d->y);
-    } else if (std::holds_alternative<PageStroke>(op)) {
-      write_line(out, "('st')");
-    } else if (const auto* p = std::get_if<PagePen>(&op)) {
+      lines.write(kMove, m->x, m->y);
+      continue;
+    }
+    if (const auto* d = std::get_if<PageDraw>(&op)) {
+      lines.write(kDraw, d->x, d->y);
+      continue;
+    }
+    if (std::holds_alternative<PageStroke>(op)) {
+      lines.write(kStroke);
+      continue;
+    }
+    lines.flush();
+    if (const auto* p = std::get_if<PagePen>(&op)) {
       write_pen(p->pen, out);
     } else if (const auto* t = std::get_if<PageText>(&op)) {
       write_text(*t, out);
@@ -87,6 +98,7 @@ void PostScriptFormat::record(const PlotDrawing& drawing, std::string& out) {
       write_image(*i, out);
     }
   }
+  lines.flush();
   write_line(out, "('showpage')");
 }
 

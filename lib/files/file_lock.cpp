@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,11 @@ bool FileLock::cut(unsigned long long length) {
     errno = EBADF;
     return false;
   }
+  // Only a regular file longer than that has anything to cut: a named pipe
+  // or a device taking the hardcopy has no length to set.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) <= length) return true;
   int rc;
   do {
     rc = ::ftruncate(fd_, static_cast<off_t>(length));

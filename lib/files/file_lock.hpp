@@ -24,7 +24,8 @@ class FileLock {
   bool held() const { return fd_ >= 0; }
   // True when taking the lock created the file (it did not exist before).
   bool created() const { return created_; }
-  // Cuts the locked file to `length` bytes; false (errno set) when it cannot.
+  // Cuts the locked file to `length` bytes when it is a regular file longer
+  // than that; false (errno set) when it cannot.
   bool cut(unsigned long long length);
   void release();
 

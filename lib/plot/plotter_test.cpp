@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "base/run_stop.hpp"
 #include "plot/hardcopy_text_file.hpp"
@@ -799,6 +804,28 @@ TEST_F(PlotterTest, OlderLongerPrinterFileIsCutToThisRunsPlot) {
       EXPECT_EQ(fresh.find('x'), std::string::npos);
     }
   }
+}
+
+// A printer file that is a named pipe (to a print queue, say) takes the
+// plots as they are written; there is no length to cut at the end.
+TEST_F(PlotterTest, PrinterFileMayBeANamedPipe) {
+  ASSERT_EQ(::mkfifo("NACL.PS", 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in("NACL.PS", std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  {
+    PlotRun run("Z\nB\n");
+    run.plotter.SCREENOPT("NACL");
+    EXPECT_NO_THROW({
+      draw_small_plot(run.plotter);
+      run.plotter.PLOTEND();
+    });
+    EXPECT_THAT(run.console.str(), Not(HasSubstr("error")));
+  }
+  reader.join();
+  EXPECT_THAT(received, HasSubstr("showpage\n%%Trailer\n%%Pages: 1\n%%EOF\n"));
 }
 
 // Two runs with one experiment in one directory: the printer file is taken

@@ -56,16 +56,15 @@ class FourPoints {
       : per_unit_(_mm_set1_ps(per_unit)), excluded_(_mm_set1_epi32(kExcludedBit)),
         unweighted_(_mm_set1_epi32(unweighted)), exponent_(_mm_set1_epi32(0x7F800000)) {}
 
-  // The points whose words start at p, into to[0..4][0..3] (HX, HOBS, HCALC,
-  // HINC, HWGT) and flag[0..3].
-  void convert(const unsigned char* p, const std::array<float*, 5>& to, int* flag, Found& found) const {
-    const auto* w = reinterpret_cast<const float*>(p);
-    constexpr int n = ProfileFile::kWordsPerPoint;
+  // The points whose words start at p[0..3], into to[0..4][0..3] (HX, HOBS,
+  // HCALC, HINC, HWGT) and flag[0..3].
+  void convert(const std::array<const unsigned char*, 4>& p, const std::array<float*, 5>& to, int* flag,
+               Found& found) const {
+    auto words = [&](int i, int from) { return _mm_loadu_ps(reinterpret_cast<const float*>(p[i]) + from); };
     // Words 0-3 (flag, x, observed, calculated) and 4-7 (incident, the
     // calculated background, weight, unused) of each point.
-    __m128 a0 = _mm_loadu_ps(w), a1 = _mm_loadu_ps(w + n), a2 = _mm_loadu_ps(w + 2 * n), a3 = _mm_loadu_ps(w + 3 * n);
-    __m128 b0 = _mm_loadu_ps(w + 4), b1 = _mm_loadu_ps(w + n + 4), b2 = _mm_loadu_ps(w + 2 * n + 4),
-           b3 = _mm_loadu_ps(w + 3 * n + 4);
+    __m128 a0 = words(0, 0), a1 = words(1, 0), a2 = words(2, 0), a3 = words(3, 0);
+    __m128 b0 = words(0, 4), b1 = words(1, 4), b2 = words(2, 4), b3 = words(3, 4);
     _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
     _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
     const __m128i flags = _mm_castps_si128(a0);
@@ -179,9 +178,8 @@ void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, Curren
     // run there, as READPOINT reports it. The records before it are then
     // all in the image and the points are taken from it directly.
     if (npts >= 1) READPOINT(prof, npts, out);
-    const unsigned char* record = prof.image.bytes().data();
-    // Record by record, without branches on the values: a long histogram
-    // is read here at every load.
+    // Point by point, without branches on the values: a long histogram is
+    // read here at every load.
     std::uint32_t special = 0;  // 1 once a value kept is not a finite number (its exponent bits all ones)
     bool calculated = false;
     int flags = 0;
@@ -206,35 +204,47 @@ void READPROF(RecordStore& store, int exp_unit, int n, ProfileFile& prof, Curren
       calculated |= ycalc > 0.0f;
       flags |= flag;
     };
+    // Where point k (from 0) lies: its record and its place there.
+    const unsigned char* const file = prof.image.bytes().data();
+    auto point_at = [file](std::size_t k) {
+      return file + k / ProfileFile::kPointsPerRecord * ProfileFile::kRecordBytes +
+             k % ProfileFile::kPointsPerRecord * (4 * ProfileFile::kWordsPerPoint);
+    };
+    // The file's pages come from the page cache, not from the processor's
+    // caches: asked for some records ahead, they arrive while these are
+    // converted.
+    auto fetch_ahead = [file](std::size_t record) {
+      const unsigned char* r = file + (record + kPrefetchRecords) * ProfileFile::kRecordBytes;
+      for (int line = 0; line < ProfileFile::kRecordBytes; line += 64) __builtin_prefetch(r + line);
+    };
+    const std::size_t n = static_cast<std::size_t>(std::max(npts, 0));
+    std::size_t k = 0;
 #if defined(__SSE2__)
     // Four points at a time, the same operations on each: their first eight
     // words are loaded as two rows each and turned into columns, one per
-    // value. A point's words lie in its record, so the loads stay in it.
+    // value. The four may lie in two records; each point's words lie in its own.
     const FourPoints four(per_unit, unweighted);
     FourPoints::Found found;
-#endif
-    for (int first = 0; first < npts; first += ProfileFile::kPointsPerRecord, record += ProfileFile::kRecordBytes) {
-      const int in_record = std::min(ProfileFile::kPointsPerRecord, npts - first);
-      // The file's pages come from the page cache, not from the processor's
-      // caches: asked for some records ahead, they arrive while these are
-      // converted.
-      for (int line = 0; line < ProfileFile::kRecordBytes; line += 64)
-        __builtin_prefetch(record + kPrefetchRecords * ProfileFile::kRecordBytes + line);
-      int slot = 0;
-#if defined(__SSE2__)
-      for (; slot + 4 <= in_record; slot += 4) {
-        const std::size_t k = static_cast<std::size_t>(first + slot);
-        four.convert(record + 4 * ProfileFile::kWordsPerPoint * slot,
-                     {&hist.HX[k], &hist.HOBS[k], &hist.HCALC[k], &hist.HINC[k], &hist.HWGT[k]}, &hist.HFLAG[k],
-                     found);
+    float *const hx = hist.HX.data(), *const hobs = hist.HOBS.data(), *const hcalc = hist.HCALC.data(),
+                 *const hinc = hist.HINC.data(), *const hwgt = hist.HWGT.data();
+    int* const hflag = hist.HFLAG.data();
+    std::size_t record = 0;
+    int slot = 0;
+    fetch_ahead(0);
+    for (; k + 4 <= n; k += 4) {
+      std::array<const unsigned char*, 4> p;
+      for (const unsigned char*& at : p) {
+        at = file + record * ProfileFile::kRecordBytes + slot * (4 * ProfileFile::kWordsPerPoint);
+        if (++slot == ProfileFile::kPointsPerRecord) {
+          slot = 0;
+          fetch_ahead(++record);
+        }
       }
-#endif
-      for (; slot < in_record; ++slot)
-        convert(record + 4 * ProfileFile::kWordsPerPoint * slot, static_cast<std::size_t>(first + slot));
+      four.convert(p, {hx + k, hobs + k, hcalc + k, hinc + k, hwgt + k}, hflag + k, found);
     }
-#if defined(__SSE2__)
     found.add_to(special, calculated, flags);
 #endif
+    for (; k < n; ++k) convert(point_at(k), k);
     hist.CALCOK = calculated;
     hist.ORFLAGS = flags;
     finite = special == 0;

@@ -107,6 +107,7 @@ class Tracer {
         seen_(plane_, kUnseen) {
     for (int n = 1; n < NCV; ++n)
       if (!(CV[n - 1] <= CV[n])) ascending_ = false;
+    if (ascending_ && NCV <= 255) count_levels_at_or_below();
     for (int j = 1; j <= NY; ++j)
       for (int i = 1; i <= NX; ++i) {
         if (z(i, j) > ZMAX_) continue;
@@ -242,6 +243,38 @@ class Tracer {
     col_done_[col_words_ * ki + (kj >> 6)] |= std::uint64_t{1} << (kj & 63);
   }
 
+  // For every grid point, how many levels lie at or below its value (all of
+  // them for a value that is not a number): with ascending levels, the
+  // number a search of the levels for the value finds. Counted once, level
+  // by level over the grid, four points at a time where the processor allows.
+  void count_levels_at_or_below() {
+    at_or_below_.assign(static_cast<std::size_t>(NX_) * static_cast<std::size_t>(NY_), 0);
+    for (int j = 1; j <= NY_; ++j) {
+      const float* row = &Z_[static_cast<std::size_t>(NRZ_) * static_cast<std::size_t>(j - 1)];
+      std::uint8_t* counts = &at_or_below_[point(1, j)];
+      int i = 0;
+#if defined(__SSE2__)
+      for (; i + 4 <= NX_; i += 4) {
+        const __m128 v = _mm_loadu_ps(row + i);
+        __m128i count = _mm_setzero_si128();
+        for (int n = 0; n < NCV_; ++n)  // a level counts unless the value lies below it
+          count = _mm_sub_epi32(count, _mm_castps_si128(_mm_cmpnlt_ps(v, _mm_set1_ps(CV_[n]))));
+        alignas(16) std::int32_t c[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), count);
+        for (int l = 0; l < 4; ++l) counts[i + l] = static_cast<std::uint8_t>(c[l]);
+      }
+#endif
+      for (; i < NX_; ++i) {
+        int count = 0;
+        for (int n = 0; n < NCV_; ++n) count += !(row[i] < CV_[n]);
+        counts[i] = static_cast<std::uint8_t>(count);
+      }
+    }
+  }
+  std::size_t point(int i, int j) const {
+    return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(NX_) * static_cast<std::size_t>(j - 1);
+  }
+
   float z(int i, int j) const {
     return Z_[static_cast<std::size_t>(i - 1) +
               static_cast<std::size_t>(NRZ_) * static_cast<std::size_t>(j - 1)];
@@ -299,7 +332,11 @@ class Tracer {
         // a search: the lower end (an end that is not a number lies above
         // every level) is below no level before the first one found.
         int n = 1;
-        if (ascending) {
+        if (!at_or_below_.empty()) {
+          // The count at the lower end, as the counts rise with the value.
+          const std::size_t k = point(i, j);
+          n += std::min(at_or_below_[k], at_or_below_[L == 1 ? k + 1 : k + static_cast<std::size_t>(NX_)]);
+        } else if (ascending) {
           const float low = Z1 < Z2 || std::isnan(Z2) ? Z1 : Z2;
           n += static_cast<int>(std::upper_bound(CV, CV + NCV, low) - CV);
         }
@@ -424,6 +461,7 @@ class Tracer {
   std::vector<std::uint8_t> seen_;
   static bool edge_segment(std::uint8_t seen) { return seen == 1 || seen == 2; }
   bool ascending_ = true;            // the levels ascend, as the viewer keeps them
+  std::vector<std::uint8_t> at_or_below_;  // levels at or below each point, point(i, j); empty when not counted
 };
 
 }  // namespace

@@ -654,6 +654,19 @@ int digit_count(unsigned long long mag) {
 // and returns its end; nullptr when the minimum m leaves no room for a sign in
 // kIntDigits.
 inline char* put_i(char* to, long long v, int w, int m, bool plus) {
+  if (m < 0 && !plus && v >= 0 && w > 0 && w <= 8 && static_cast<unsigned long long>(v) < kPowersOfTen[w]) {
+    // The field of a plot line: a value that fits a narrow field, no
+    // minimum, no sign. Blanks, then the digits from the right.
+    std::memcpy(to, "        ", 8);
+    char* p = to + w;
+    auto mag = static_cast<unsigned long long>(v);
+    for (; mag >= 100; mag /= 100) std::memcpy(p -= 2, &kDigitPairs[2 * (mag % 100)], 2);
+    if (mag >= 10)
+      std::memcpy(p - 2, &kDigitPairs[2 * mag], 2);
+    else
+      p[-1] = static_cast<char>('0' + mag);
+    return to + w;
+  }
   if (m >= kIntDigits - 1) return nullptr;
   unsigned long long mag = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   // Iw.0 writes no digit for a zero.

@@ -72,6 +72,7 @@ void Plotter::SCREENOPT(std::string_view experiment_name) {
     case 'D': screen_device_ = "/CGW", on_top_ = false; break;
     default: screen_device_ = "Z", on_top_ = false; break;
   }
+  screen_in_use_ = screen_device_ != "Z";
 
   // Without a screen the plots exist only as hardcopy, so it is not asked for.
   std::string save(1, screen_device_ == "Z" ? 'Y' : 'N');  // a lone comma keeps the default N

@@ -98,7 +98,8 @@ class Plotter {
   const WindowKit& window_kit() const { return kit_; }
 
  private:
-  bool screen_in_use() const { return screen_device_ == "/GW" || screen_device_ == "/CGW"; }
+  // Asked at every primitive: kept beside the device name.
+  bool screen_in_use() const { return screen_in_use_; }
   bool screen_ready() const { return screen_in_use() && screen_.selected() > 0; }
 
   void show_plot_window();
@@ -117,6 +118,7 @@ class Plotter {
 
   // Options of the run.
   std::string screen_device_;
+  bool screen_in_use_ = false;  // screen_device_ is "/GW" or "/CGW"
   bool on_top_ = false;
   char hardcopy_option_ = ' ';
   std::string hardcopy_name_ = std::string(255, ' ');

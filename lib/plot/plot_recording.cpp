@@ -67,8 +67,10 @@ void PlotRecording::copy_to(std::ostream& out) const {
 }
 
 void PlotRecording::close() {
-  // A long plot's recording is hundreds of kilobytes: given back, not kept.
-  std::string().swap(lines_);
+  // A long plot's recording is hundreds of kilobytes: its room is kept for
+  // the next plot, as the drawing's is, rather than taken afresh from the
+  // kernel page by page.
+  lines_.clear();
   open_ = false;
 }
 

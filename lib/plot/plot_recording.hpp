@@ -20,7 +20,7 @@ class PlotRecording {
   // Copies every recorded line, without its trailing blanks (at least one
   // character), to a hardcopy file.
   void copy_to(std::ostream& out) const;
-  // Ends the recording and forgets it.
+  // Ends the recording and forgets its lines (their room is kept).
   void close();
 
  private:

@@ -95,10 +95,10 @@ Figure measure(const fs::path& dir, Draw draw) {
 double recording_ns_per_line(const fs::path& dir, std::size_t& lines) {
   vesk::PlotDrawing drawing;
   for (int path = 0; path < 1200; ++path) {
-    drawing.ops.emplace_back(std::in_place_type<vesk::PageMove>, (path * 7) % 3299, (path * 13) % 2549);
+    drawing.ops.push_back(vesk::PageMove{(path * 7) % 3299, (path * 13) % 2549});
     for (int k = 0; k < 30; ++k)
-      drawing.ops.emplace_back(std::in_place_type<vesk::PageDraw>, (path * 7 + k * 31) % 3299, (k * 577) % 2549);
-    drawing.ops.emplace_back(std::in_place_type<vesk::PageStroke>);
+      drawing.ops.push_back(vesk::PageDraw{(path * 7 + k * 31) % 3299, (k * 577) % 2549});
+    drawing.ops.push_back(vesk::PageStroke{});
   }
   lines = drawing.ops.size() + 1;  // a line for each move, draw and stroke, and "showpage"
   std::ostringstream console;

@@ -79,13 +79,6 @@ class PageOps {
   void push_back(PagePen p) { beside(pens_, std::move(p), kPen); }
   void push_back(PageText t) { beside(texts_, std::move(t), kText); }
   void push_back(PageImage i) { beside(images_, std::move(i), kImage); }
-  void push_back(const PageOp& op) {
-    std::visit([this](const auto& o) { push_back(o); }, op);
-  }
-  template <class T, class... A>
-  void emplace_back(std::in_place_type_t<T>, A&&... a) {
-    push_back(T{std::forward<A>(a)...});
-  }
 
   void clear() {
     entries_.clear();
@@ -96,7 +89,6 @@ class PageOps {
   void reserve(std::size_t n) { entries_.reserve(n); }
   std::size_t size() const { return entries_.size(); }
   std::size_t capacity() const { return entries_.capacity(); }
-  bool empty() const { return entries_.empty(); }
 
  private:
   enum Kind : std::uint32_t { kMove, kDraw, kStroke, kDot, kPen, kText, kImage };
